@@ -1,0 +1,64 @@
+// State of the main window and the services its commands run on. Portable:
+// the window (Unit1) fills in the view, tests fill in a recording one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "discovery/InstallInf.h"
+#include "platform/Platform.h"
+#include "settings/Options.h"
+
+// What the commands may do to the window.
+class MainView {
+public:
+    virtual ~MainView() = default;
+    // Appends one line to the message area.
+    virtual void AddMessage(const std::string& line) = 0;
+};
+
+// Folders already handled by the running command. Compared upper-cased
+// (ASCII only), without any other normalisation.
+class ProcessedDirSet {
+public:
+    void Clear() { dirs_.clear(); }
+    // True when the folder was seen before; otherwise remembers it.
+    bool IsProcessedDir(const std::string& folder);
+
+private:
+    std::vector<std::string> dirs_;
+};
+
+struct Services {
+    plat::Registry& CurrentUser;
+    plat::FileSystem& Files;
+    plat::Environment& Env;
+    plat::Shell& Shell;
+    plat::Clock& Clock;
+};
+
+// Values set during start-up and read by several commands.
+struct ProcessValues {
+    TOptions Options;
+    std::string LogBuffer;
+    std::string LogFileName;
+    std::string ExeDir;          // with a trailing backslash
+    std::string UserProfileDir;  // empty when USERPROFILE is not set
+};
+
+struct MainState {
+    TCADInstallInfList Installs;
+    std::int32_t InstallCount = 0;
+    bool ProtectionActive = false;
+    ProcessedDirSet ProcessedDirs;
+    std::vector<std::string> SuspectNames;
+    bool ExitRequested = false;
+};
+
+struct Session {
+    Services Sys;
+    MainView& View;
+    ProcessValues Proc;
+    MainState State;
+};

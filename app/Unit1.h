@@ -1,0 +1,61 @@
+// The main window: its controls, start-up and tear-down, and the command buttons.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "app/MainState.h"
+#include "platform/win32/Win32Platform.h"
+
+// Sent by a second instance to bring the running one to view.
+constexpr UINT WM_RESTORE_INSTANCE = WM_USER + 0x70;
+
+class TForm1 : public MainView {
+public:
+    TForm1();
+    ~TForm1() override;
+
+    // Creates the window and runs the creation sequence. False when this
+    // process is to end at once (another instance runs).
+    bool Create(HINSTANCE instance);
+    HWND Handle() const { return hwnd_; }
+    // Lets the window handle dialog keys (Tab between controls).
+    bool PreTranslate(MSG& msg);
+
+    void AddMessage(const std::string& line) override;
+
+private:
+    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+
+    void CreateControls();
+    bool ClaimSingleInstance();
+    void FormCreate();
+    void FormDestroy();
+    void OnCommand(int id);
+    // Runs one command; an unexpected error ends it with the error box.
+    void RunCommand(const std::function<void()>& command);
+
+    void Btn_GetInfClick();
+    void SB_RightClick();
+    void OptionsToPanel();
+    void RestoreInstance();
+
+    HWND Control(int id) const { return GetDlgItem(id < 200 ? hwnd_ : panel_, id); }
+
+    plat::win32::Win32Registry currentUser_{HKEY_CURRENT_USER};
+    plat::win32::Win32FileSystem files_;
+    plat::win32::Win32Environment env_;
+    plat::win32::Win32Shell shell_;
+    plat::win32::Win32Clock clock_;
+    Session session_;
+
+    HWND hwnd_ = nullptr;
+    HWND panel_ = nullptr;
+    HWND memo_ = nullptr;
+    HFONT font_ = nullptr;
+    bool claimed_ = false;  // the creation sequence got past the instance check
+    int dpi_ = 96;
+};

@@ -1,0 +1,46 @@
+// The installation record: one AutoCAD release x product x profile, with the
+// five guard files written into its support folder.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+struct TLSPfile {
+    std::string FileName;
+    plat::FileLock Handle;  // holds the file while protection is active
+    std::string Content;    // the one line the guard file holds
+    bool Owned = false;     // written by us and not yet removed
+};
+
+using TLockFileHandleList = std::vector<plat::FileLock>;
+
+// Move-only: the record owns the locks taken on its folder.
+struct TCADInstallInf {
+    std::string VersionName;
+    std::string ReleaseKey;
+    std::string VersionYear;
+    std::string ProfileName;
+    std::string SupportDir;
+    TLSPfile GuardYearLsp;
+    TLSPfile GuardAcadLsp;
+    TLSPfile GuardYearDocLsp;
+    TLSPfile GuardAcadDocLsp;
+    TLSPfile GuardAcadMnl;
+    std::string SearchPath;  // one folder per line, lines separated by CR
+    TLockFileHandleList LockHandles;
+
+    // The five guard slots in order.
+    std::array<TLSPfile*, 5> GuardSlots() {
+        return {&GuardYearLsp, &GuardAcadLsp, &GuardYearDocLsp, &GuardAcadDocLsp, &GuardAcadMnl};
+    }
+};
+
+using TCADInstallInfList = std::vector<TCADInstallInf>;
+
+// Guard kinds: 1 year .lsp, 2 acad.lsp, 3 year doc .lsp, 4 acaddoc.lsp,
+// 0 (and any other) acad.mnl. autoKill adds the clean-up routine to acad.mnl.
+TLSPfile MakeGuardFile(int kind, const std::string& year, bool autoKill);

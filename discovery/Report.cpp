@@ -1,0 +1,101 @@
+#include "discovery/Report.h"
+
+#include "platform/Text.h"
+
+namespace {
+
+const char kAutoCadKey[] = "Software\\Autodesk\\AutoCAD";
+
+std::vector<std::string> SubKeysOf(plat::Registry& reg, const std::string& path) {
+    auto key = reg.OpenKey(path, false);
+    return key ? key->SubKeyNames() : std::vector<std::string>();
+}
+
+// A missing value, or a key that cannot be opened, reads as empty text.
+std::string ReadValue(plat::RegKey* key, const std::string& name) {
+    if (!key) return std::string();
+    return key->ReadText(name).value_or(std::string());
+}
+
+}  // namespace
+
+std::string ReplaceAll(const std::string& text, const std::string& old, const std::string& repl) {
+    if (old.empty()) return text;
+    std::string out;
+    size_t pos = 0;
+    for (size_t hit; (hit = text.find(old, pos)) != std::string::npos; pos = hit + old.size())
+        out.append(text, pos, hit - pos).append(repl);
+    return out.append(text, pos, std::string::npos);
+}
+
+std::string ExtractVersionName(const std::string& text) {
+    const std::string s = text::UpperAscii(text);
+    const size_t start = s.find("AUTOCAD ");
+    if (start == std::string::npos) return std::string();
+    const size_t end = s.find('\\', start);
+    if (end == std::string::npos) return std::string();
+    return s.substr(start, end - start);
+}
+
+std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& release,
+                                 TCADInstallInfList& list) {
+    plat::Registry& reg = ctx.CurrentUser;
+    const std::string base = std::string(kAutoCadKey) + "\\" + release;
+    for (const std::string& product : SubKeysOf(reg, base)) {
+        const std::string profiles = base + "\\" + product + "\\Profiles";
+        if (!reg.KeyExists(profiles)) continue;
+        for (const std::string& profile : SubKeysOf(reg, profiles)) {
+            const std::string config = profiles + "\\" + profile + "\\General Configuration";
+            if (!reg.KeyExists(config)) continue;
+            TCADInstallInf& r = list.emplace_back();
+
+            // MenuFile names the menu without extension: "...\support\acad".
+            const std::string menu = ReadValue(reg.OpenKey(config, false).get(), "MenuFile");
+            r.SupportDir = ReplaceAll(text::DropLastChars(menu, 5), "%USERPROFILE%",
+                                      ctx.UserProfileDir);
+
+            const std::string path =
+                ReadValue(reg.OpenKey(profiles + "\\" + profile + "\\General", false).get(), "ACAD");
+            r.VersionName = ExtractVersionName(path);
+            r.VersionYear = text::LastChars(r.VersionName, 4);
+            r.GuardYearLsp = MakeGuardFile(1, r.VersionYear, ctx.Options.AutoKill);
+            r.GuardAcadLsp = MakeGuardFile(2, r.VersionYear, ctx.Options.AutoKill);
+            r.GuardYearDocLsp = MakeGuardFile(3, r.VersionYear, ctx.Options.AutoKill);
+            r.GuardAcadDocLsp = MakeGuardFile(4, r.VersionYear, ctx.Options.AutoKill);
+            r.GuardAcadMnl = MakeGuardFile(0, r.VersionYear, ctx.Options.AutoKill);
+            r.ReleaseKey = release;
+            r.ProfileName = profile;
+            r.SearchPath =
+                ReplaceAll(ReplaceAll(path, ";", "\r"), "%USERPROFILE%", ctx.UserProfileDir);
+        }
+    }
+    return static_cast<std::int32_t>(list.size());
+}
+
+void ScanInstalls(const ScanContext& ctx, TCADInstallInfList& installs, std::int32_t& count) {
+    count = 0;
+    installs.clear();
+    if (!ctx.CurrentUser.KeyExists(kAutoCadKey)) return;
+    try {
+        for (const std::string& release : SubKeysOf(ctx.CurrentUser, kAutoCadKey))
+            count = ReadReleaseInstalls(ctx, release, installs);
+    } catch (...) {
+        // Keep only the releases read in full, so that list and count agree.
+        installs.resize(static_cast<size_t>(count));
+        throw;
+    }
+}
+
+void InstallReport(Session& s) {
+    ScanInstalls({s.Sys.CurrentUser, s.Proc.UserProfileDir, s.Proc.Options}, s.State.Installs,
+                 s.State.InstallCount);
+    s.View.AddMessage("本机的AutoCAD配置如下:");
+    if (s.State.InstallCount == 0) {
+        s.View.AddMessage("尚未安装AutoCAD.");
+        return;
+    }
+    s.View.AddMessage("AutoCAD版本\t配置名称");
+    for (const TCADInstallInf& r : s.State.Installs)
+        s.View.AddMessage(r.VersionName + "\t" + r.ProfileName);
+    s.View.AddMessage("");
+}

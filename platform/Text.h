@@ -1,0 +1,24 @@
+// Byte-string helpers shared by the subsystems. Strings are UTF-8.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace text {
+
+// Upper-cases the ASCII letters a to z only.
+std::string UpperAscii(std::string s);
+
+// Cuts text into lines at CR, LF or CR LF; a final line break adds no empty line.
+std::vector<std::string> SplitLines(const std::string& s);
+
+// The text without its last n characters (empty when it has n or fewer).
+std::string DropLastChars(const std::string& s, size_t n);
+
+// The last n characters of the text (all of it when shorter).
+std::string LastChars(const std::string& s, size_t n);
+
+// Wildcard match of * and ?, ASCII letters compared case-insensitively.
+bool WildMatch(const std::string& mask, const std::string& name);
+
+}  // namespace text

@@ -1,0 +1,238 @@
+#include "platform/memory/MemoryPlatform.h"
+
+#include <algorithm>
+
+#include "platform/Text.h"
+
+namespace plat::memory {
+
+namespace {
+
+std::vector<std::string> SplitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '\\') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+class MemoryKey : public RegKey {
+public:
+    explicit MemoryKey(MemoryRegistry::Node* node) : node_(node) {}
+    std::vector<std::string> SubKeyNames() override {
+        std::vector<std::string> names;
+        for (const auto& child : node_->children) names.push_back(child.name);
+        return names;
+    }
+    std::optional<std::string> ReadText(const std::string& name) override {
+        const std::string want = text::UpperAscii(name);
+        for (const auto& [valueName, value] : node_->values) {
+            if (text::UpperAscii(valueName) != want) continue;
+            if (value.first != ValueType::Sz && value.first != ValueType::ExpandSz)
+                throw Error("Invalid data type for '" + name + "'");
+            return value.second;
+        }
+        return std::nullopt;
+    }
+
+private:
+    MemoryRegistry::Node* node_;
+};
+
+}  // namespace
+
+std::string MemoryRegistry::Upper(const std::string& s) { return text::UpperAscii(s); }
+
+MemoryRegistry::Node* MemoryRegistry::Find(const std::string& path, bool create) {
+    Node* node = &root_;
+    for (const std::string& part : SplitPath(path)) {
+        auto it = std::find_if(node->children.begin(), node->children.end(),
+                               [&](const Node& n) { return Upper(n.name) == Upper(part); });
+        if (it == node->children.end()) {
+            if (!create) return nullptr;
+            node->children.push_back(Node{part, {}, {}});
+            it = node->children.end() - 1;
+        }
+        node = &*it;
+    }
+    return node;
+}
+
+bool MemoryRegistry::Denied(const std::string& path) const {
+    const std::string up = Upper(path);
+    for (const std::string& d : denied_)
+        if (up == d || (up.size() > d.size() && up.compare(0, d.size(), d) == 0 && up[d.size()] == '\\'))
+            return true;
+    return false;
+}
+
+void MemoryRegistry::AddKey(const std::string& path) { Find(path, true); }
+
+void MemoryRegistry::SetValue(const std::string& keyPath, const std::string& name, ValueType type,
+                              const std::string& data) {
+    Node* node = Find(keyPath, true);
+    for (auto& value : node->values) {
+        if (Upper(value.first) == Upper(name)) {
+            value.second = {type, data};
+            return;
+        }
+    }
+    node->values.push_back({name, {type, data}});
+}
+
+bool MemoryRegistry::KeyExists(const std::string& path) {
+    return !Denied(path) && Find(path, false) != nullptr;
+}
+
+std::unique_ptr<RegKey> MemoryRegistry::OpenKey(const std::string& path, bool create) {
+    if (Denied(path)) return nullptr;
+    Node* node = Find(path, create);
+    if (!node) return nullptr;
+    return std::make_unique<MemoryKey>(node);
+}
+
+// ---------------------------------------------------------------------------
+
+std::string MemoryFileSystem::Key(const std::string& path) { return text::UpperAscii(path); }
+
+std::string MemoryFileSystem::Parent(const std::string& path) {
+    const size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+MemoryFileSystem::Entry* MemoryFileSystem::Find(const std::string& path) {
+    const std::string key = Key(path);
+    for (Entry& e : entries_)
+        if (Key(e.path) == key) return &e;
+    return nullptr;
+}
+
+bool MemoryFileSystem::Blocked(const std::string& key) const {
+    if (held_.count(key)) return true;
+    for (const auto& lock : locks_)
+        if (Key(lock.second) == key) return true;
+    return false;
+}
+
+bool MemoryFileSystem::IsLocked(const std::string& path) const {
+    const std::string key = Key(path);
+    for (const auto& lock : locks_)
+        if (Key(lock.second) == key) return true;
+    return false;
+}
+
+void MemoryFileSystem::AddDir(const std::string& path) {
+    std::string sofar;
+    for (const std::string& part : SplitPath(path)) {
+        sofar += sofar.empty() ? part : "\\" + part;
+        if (!Find(sofar)) entries_.push_back(Entry{sofar, true, {}});
+    }
+}
+
+void MemoryFileSystem::AddFile(const std::string& path, const std::string& bytes) {
+    AddDir(Parent(path));
+    if (Entry* e = Find(path)) {
+        e->bytes = bytes;
+        return;
+    }
+    entries_.push_back(Entry{path, false, bytes});
+}
+
+std::optional<std::string> MemoryFileSystem::Bytes(const std::string& path) const {
+    const std::string key = Key(path);
+    for (const Entry& e : entries_)
+        if (Key(e.path) == key && !e.isDir) return e.bytes;
+    return std::nullopt;
+}
+
+bool MemoryFileSystem::DirExists(const std::string& path) {
+    const Entry* e = Find(path);
+    return e && e->isDir;
+}
+
+bool MemoryFileSystem::FileExists(const std::string& path) {
+    const Entry* e = Find(path);
+    return e && !e->isDir;
+}
+
+int MemoryFileSystem::ReadFirstByte(const std::string& path) {
+    const std::string text = ReadText(path);
+    return text.empty() ? -1 : static_cast<unsigned char>(text[0]);
+}
+
+std::string MemoryFileSystem::ReadText(const std::string& path) {
+    const Entry* e = Find(path);
+    if (!e || e->isDir) throw Error("Cannot open file \"" + path + "\".");
+    if (held_.count(Key(path)))
+        throw Error("Cannot open file \"" + path +
+                    "\". The process cannot access the file because it is being used by another "
+                    "process.");
+    return e->bytes;
+}
+
+void MemoryFileSystem::WriteText(const std::string& path, const std::string& text) {
+    const std::string key = Key(path);
+    if (Blocked(key) || failWrite_.count(key) || !DirExists(Parent(path)))
+        throw Error("Cannot create file \"" + path + "\".");
+    Entry* e = Find(path);
+    if (e && e->isDir) throw Error("Cannot create file \"" + path + "\".");
+    if (e)
+        e->bytes = text;
+    else
+        entries_.push_back(Entry{path, false, text});
+}
+
+bool MemoryFileSystem::Delete(const std::string& path) {
+    const std::string key = Key(path);
+    if (Blocked(key) || failDelete_.count(key)) return false;
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [&](const Entry& e) { return !e.isDir && Key(e.path) == key; });
+    if (it == entries_.end()) return false;
+    entries_.erase(it);
+    return true;
+}
+
+bool MemoryFileSystem::RenameFile(const std::string& from, const std::string& to) {
+    const std::string key = Key(from);
+    if (Blocked(key) || failRename_.count(key) || Find(to) || !DirExists(Parent(to))) return false;
+    Entry* e = Find(from);
+    if (!e || e->isDir) return false;
+    e->path = to;
+    return true;
+}
+
+FileLock MemoryFileSystem::OpenDenyWrite(const std::string& path) {
+    if (!FileExists(path) || held_.count(Key(path))) return FileLock();
+    const std::intptr_t handle = nextHandle_++;
+    locks_[handle] = path;
+    return FileLock(this, handle);
+}
+
+bool MemoryFileSystem::CloseLock(std::intptr_t handle) { return locks_.erase(handle) == 1; }
+
+std::vector<std::string> MemoryFileSystem::ListNames(const std::string& pattern) {
+    const std::string dir = Key(Parent(pattern));
+    const std::string mask = pattern.substr(pattern.rfind('\\') + 1);
+    std::vector<std::string> names;
+    for (const Entry& e : entries_) {
+        if (Key(Parent(e.path)) != dir) continue;
+        const std::string name = e.path.substr(e.path.rfind('\\') + 1);
+        if (text::WildMatch(mask, name)) names.push_back(name);
+    }
+    return names;
+}
+
+std::optional<std::string> MemoryEnvironment::GetVar(const std::string& name) {
+    auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace plat::memory

@@ -1,0 +1,116 @@
+// In-memory stand-ins for the platform services, for native tests. Each can be
+// told to fail where the real one may fail.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace plat::memory {
+
+enum class ValueType { Sz, ExpandSz, Dword, Binary };
+
+class MemoryRegistry : public Registry {
+public:
+    // Creates the key path (and its parents) if missing.
+    void AddKey(const std::string& path);
+    void SetValue(const std::string& keyPath, const std::string& name, ValueType type,
+                  const std::string& data);
+    void SetText(const std::string& keyPath, const std::string& name, const std::string& text) {
+        SetValue(keyPath, name, ValueType::Sz, text);
+    }
+    // Opening this key (or any key below it) fails as for lack of rights.
+    void DenyOpen(const std::string& path) { denied_.insert(Upper(path)); }
+
+    bool KeyExists(const std::string& path) override;
+    std::unique_ptr<RegKey> OpenKey(const std::string& path, bool create) override;
+
+    struct Node {
+        std::string name;
+        std::vector<Node> children;  // enumeration order = insertion order
+        std::vector<std::pair<std::string, std::pair<ValueType, std::string>>> values;
+    };
+
+private:
+    static std::string Upper(const std::string& s);
+    Node* Find(const std::string& path, bool create);
+    bool Denied(const std::string& path) const;
+    Node root_;
+    std::set<std::string> denied_;
+};
+
+class MemoryFileSystem : public FileSystem {
+public:
+    void AddDir(const std::string& path);
+    // Creates the file (and its folders) holding these bytes.
+    void AddFile(const std::string& path, const std::string& bytes);
+    std::optional<std::string> Bytes(const std::string& path) const;
+
+    // Faults.
+    void FailDelete(const std::string& path) { failDelete_.insert(Key(path)); }
+    void FailWrite(const std::string& path) { failWrite_.insert(Key(path)); }
+    void FailRename(const std::string& path) { failRename_.insert(Key(path)); }
+    // Another program holds the file open without sharing: every open,
+    // read, write, delete and rename of it fails.
+    void HoldByOther(const std::string& path) { held_.insert(Key(path)); }
+    void Release(const std::string& path) { held_.erase(Key(path)); }
+
+    // Locks this file system has handed out and not yet closed.
+    size_t OpenLockCount() const { return locks_.size(); }
+    bool IsLocked(const std::string& path) const;
+
+    bool DirExists(const std::string& path) override;
+    bool FileExists(const std::string& path) override;
+    int ReadFirstByte(const std::string& path) override;
+    std::string ReadText(const std::string& path) override;
+    void WriteText(const std::string& path, const std::string& text) override;
+    bool Delete(const std::string& path) override;
+    bool RenameFile(const std::string& from, const std::string& to) override;
+    FileLock OpenDenyWrite(const std::string& path) override;
+    std::vector<std::string> ListNames(const std::string& pattern) override;
+
+protected:
+    bool CloseLock(std::intptr_t handle) override;
+
+private:
+    struct Entry {
+        std::string path;  // as first written
+        bool isDir = false;
+        std::string bytes;
+    };
+    static std::string Key(const std::string& path);
+    static std::string Parent(const std::string& path);
+    bool Blocked(const std::string& key) const;
+    std::vector<Entry> entries_;  // creation order = listing order
+    Entry* Find(const std::string& path);
+    std::set<std::string> failDelete_, failWrite_, failRename_, held_;
+    std::map<std::intptr_t, std::string> locks_;
+    std::intptr_t nextHandle_ = 1;
+};
+
+class MemoryEnvironment : public Environment {
+public:
+    std::map<std::string, std::string> vars;
+    std::string exePath = "C:\\Program Files\\Tovrane\\Tovrane.exe";
+    std::optional<std::string> GetVar(const std::string& name) override;
+    std::string ExeFilePath() override { return exePath; }
+};
+
+class MemoryShell : public Shell {
+public:
+    std::vector<std::string> opened;
+    std::vector<std::string> boxes;
+    void Open(const std::string& target) override { opened.push_back(target); }
+    void ShowMessage(const std::string& text) override { boxes.push_back(text); }
+};
+
+class MemoryClock : public Clock {
+public:
+    std::string stamp = "2026-12-1608:30:00";
+    std::string DateTimeStamp() override { return stamp; }
+};
+
+}  // namespace plat::memory

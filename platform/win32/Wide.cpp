@@ -1,0 +1,46 @@
+#include "platform/win32/Wide.h"
+
+#include <windows.h>
+
+namespace plat::win32 {
+
+namespace {
+const UINT kGbk = 936;
+
+std::wstring ToWide(UINT codePage, const std::string& s) {
+    if (s.empty()) return std::wstring();
+    const int n = MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+std::string FromWide(UINT codePage, const std::wstring& w) {
+    if (w.empty()) return std::string();
+    const int n = WideCharToMultiByte(codePage, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(codePage, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                        nullptr);
+    return s;
+}
+}  // namespace
+
+std::wstring Widen(const std::string& utf8) { return ToWide(CP_UTF8, utf8); }
+std::string Narrow(const std::wstring& wide) { return FromWide(CP_UTF8, wide); }
+std::string ToGbk(const std::string& utf8) { return FromWide(kGbk, Widen(utf8)); }
+std::string FromGbk(const std::string& gbk) { return Narrow(ToWide(kGbk, gbk)); }
+
+std::string ErrorText(unsigned long code) {
+    wchar_t* buf = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    std::wstring text = n ? std::wstring(buf, n) : L"Error " + std::to_wstring(code);
+    if (buf) LocalFree(buf);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
+    return Narrow(text);
+}
+
+}  // namespace plat::win32

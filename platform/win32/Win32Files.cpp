@@ -1,0 +1,109 @@
+#include "platform/Text.h"
+#include "platform/win32/Handles.h"
+#include "platform/win32/Wide.h"
+#include "platform/win32/Win32Platform.h"
+
+namespace plat::win32 {
+
+namespace {
+
+DWORD Attributes(const std::string& path) { return GetFileAttributesW(Widen(path).c_str()); }
+
+// Opens for reading while denying others write access, as a reader that must
+// see a stable file does.
+FileHandle OpenForRead(const std::string& path) {
+    return FileHandle(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+[[noreturn]] void ThrowOpenError(const std::string& path) {
+    throw Error("Cannot open file \"" + path + "\". " + ErrorText(GetLastError()));
+}
+
+}  // namespace
+
+bool Win32FileSystem::DirExists(const std::string& path) {
+    const DWORD a = Attributes(path);
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Win32FileSystem::FileExists(const std::string& path) {
+    const DWORD a = Attributes(path);
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int Win32FileSystem::ReadFirstByte(const std::string& path) {
+    FileHandle file = OpenForRead(path);
+    if (!file.Valid()) ThrowOpenError(path);
+    unsigned char byte = 0;
+    DWORD got = 0;
+    if (!ReadFile(file.Get(), &byte, 1, &got, nullptr))
+        throw Error("Cannot read file \"" + path + "\". " + ErrorText(GetLastError()));
+    return got == 0 ? -1 : byte;
+}
+
+std::string Win32FileSystem::ReadText(const std::string& path) {
+    FileHandle file = OpenForRead(path);
+    if (!file.Valid()) ThrowOpenError(path);
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.Get(), buf, sizeof buf, &got, nullptr))
+            throw Error("Cannot read file \"" + path + "\". " + ErrorText(GetLastError()));
+        if (got == 0) break;
+        bytes.append(buf, got);
+    }
+    return FromGbk(bytes);
+}
+
+void Win32FileSystem::WriteText(const std::string& path, const std::string& text) {
+    FileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid())
+        throw Error("Cannot create file \"" + path + "\". " + ErrorText(GetLastError()));
+    const std::string bytes = ToGbk(text);
+    DWORD written = 0;
+    if (!WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size())
+        throw Error("Cannot write file \"" + path + "\". " + ErrorText(GetLastError()));
+    if (!file.Close())
+        throw Error("Cannot write file \"" + path + "\". " + ErrorText(GetLastError()));
+}
+
+bool Win32FileSystem::Delete(const std::string& path) {
+    return DeleteFileW(Widen(path).c_str()) != 0;
+}
+
+bool Win32FileSystem::RenameFile(const std::string& from, const std::string& to) {
+    return MoveFileW(Widen(from).c_str(), Widen(to).c_str()) != 0;
+}
+
+FileLock Win32FileSystem::OpenDenyWrite(const std::string& path) {
+    FileHandle file = OpenForRead(path);
+    if (!file.Valid()) return FileLock();
+    return FileLock(this, reinterpret_cast<std::intptr_t>(file.Detach()));
+}
+
+bool Win32FileSystem::CloseLock(std::intptr_t handle) {
+    return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0;
+}
+
+std::vector<std::string> Win32FileSystem::ListNames(const std::string& pattern) {
+    std::vector<std::string> names;
+    const size_t slash = pattern.rfind('\\');
+    const std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    WIN32_FIND_DATAW data;
+    FindHandle find(FindFirstFileW(Widen(pattern).c_str(), &data));
+    if (!find.Valid()) return names;
+    do {
+        const std::string name = Narrow(data.cFileName);
+        // FindFirstFileW also matches generated 8.3 short names, so that
+        // "*.lsp" would find "acad.lsp_" where short names exist; only the
+        // long name counts.
+        if (text::WildMatch(mask, name)) names.push_back(name);
+    } while (FindNextFileW(find.Get(), &data));
+    return names;
+}
+
+}  // namespace plat::win32

@@ -1,0 +1,58 @@
+// The platform services on the real Win32 API (wide functions only).
+#pragma once
+
+#include <windows.h>
+
+#include "platform/Platform.h"
+
+namespace plat::win32 {
+
+class Win32Registry : public Registry {
+public:
+    explicit Win32Registry(HKEY root) : root_(root) {}
+    bool KeyExists(const std::string& path) override;
+    std::unique_ptr<RegKey> OpenKey(const std::string& path, bool create) override;
+
+private:
+    HKEY root_;
+};
+
+class Win32FileSystem : public FileSystem {
+public:
+    bool DirExists(const std::string& path) override;
+    bool FileExists(const std::string& path) override;
+    int ReadFirstByte(const std::string& path) override;
+    std::string ReadText(const std::string& path) override;
+    void WriteText(const std::string& path, const std::string& text) override;
+    bool Delete(const std::string& path) override;
+    bool RenameFile(const std::string& from, const std::string& to) override;
+    FileLock OpenDenyWrite(const std::string& path) override;
+    std::vector<std::string> ListNames(const std::string& pattern) override;
+
+protected:
+    bool CloseLock(std::intptr_t handle) override;
+};
+
+class Win32Environment : public Environment {
+public:
+    std::optional<std::string> GetVar(const std::string& name) override;
+    std::string ExeFilePath() override;
+};
+
+class Win32Shell : public Shell {
+public:
+    // Message boxes are owned by this window (may be null).
+    void SetOwner(HWND owner) { owner_ = owner; }
+    void Open(const std::string& target) override;
+    void ShowMessage(const std::string& text) override;
+
+private:
+    HWND owner_ = nullptr;
+};
+
+class Win32Clock : public Clock {
+public:
+    std::string DateTimeStamp() override;
+};
+
+}  // namespace plat::win32

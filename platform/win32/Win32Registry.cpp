@@ -1,0 +1,90 @@
+#include "platform/win32/Handles.h"
+#include "platform/win32/Wide.h"
+#include "platform/win32/Win32Platform.h"
+
+namespace plat::win32 {
+
+namespace {
+
+class Win32Key : public RegKey {
+public:
+    explicit Win32Key(KeyHandle key) : key_(std::move(key)) {}
+
+    std::vector<std::string> SubKeyNames() override {
+        std::vector<std::string> names;
+        DWORD count = 0, maxLen = 0;
+        if (RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, &count, &maxLen, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            return names;
+        std::wstring buf(maxLen + 1, L'\0');
+        for (DWORD i = 0;; ++i) {
+            DWORD len = static_cast<DWORD>(buf.size());
+            const LONG rc =
+                RegEnumKeyExW(key_.Get(), i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
+            if (rc == ERROR_MORE_DATA) {  // a key added since the query
+                buf.resize(buf.size() * 2);
+                --i;
+                continue;
+            }
+            if (rc != ERROR_SUCCESS) break;
+            names.push_back(Narrow(std::wstring(buf.data(), len)));
+        }
+        return names;
+    }
+
+    std::optional<std::string> ReadText(const std::string& name) override {
+        const std::wstring wname = Widen(name);
+        DWORD type = 0, size = 0;
+        LONG rc = RegQueryValueExW(key_.Get(), wname.c_str(), nullptr, &type, nullptr, &size);
+        if (rc == ERROR_FILE_NOT_FOUND) return std::nullopt;
+        if (rc != ERROR_SUCCESS) return std::nullopt;
+        if (type != REG_SZ && type != REG_EXPAND_SZ)
+            throw Error("Invalid data type for '" + name + "'");
+        std::wstring value;
+        for (;;) {
+            value.assign(size / sizeof(wchar_t) + 1, L'\0');
+            DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+            rc = RegQueryValueExW(key_.Get(), wname.c_str(), nullptr, &type,
+                                  reinterpret_cast<BYTE*>(value.data()), &bytes);
+            if (rc == ERROR_MORE_DATA) {
+                size = bytes;
+                continue;
+            }
+            if (rc != ERROR_SUCCESS) return std::nullopt;
+            if (type != REG_SZ && type != REG_EXPAND_SZ)
+                throw Error("Invalid data type for '" + name + "'");
+            value.resize(bytes / sizeof(wchar_t));
+            break;
+        }
+        // Stored strings may or may not carry their terminator.
+        while (!value.empty() && value.back() == L'\0') value.pop_back();
+        return Narrow(value);
+    }
+
+private:
+    KeyHandle key_;
+};
+
+}  // namespace
+
+bool Win32Registry::KeyExists(const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root_, Widen(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::unique_ptr<RegKey> Win32Registry::OpenKey(const std::string& path, bool create) {
+    HKEY key = nullptr;
+    LONG rc;
+    if (create)
+        rc = RegCreateKeyExW(root_, Widen(path).c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                             nullptr, &key, nullptr);
+    else
+        rc = RegOpenKeyExW(root_, Widen(path).c_str(), 0, KEY_READ, &key);
+    if (rc != ERROR_SUCCESS) return nullptr;
+    return std::make_unique<Win32Key>(KeyHandle(key));
+}
+
+}  // namespace plat::win32

@@ -1,0 +1,60 @@
+# Sourced by the run and test scripts: a throw-away Wine prefix on an X display.
+#   wine_up PREFIX   boots the prefix (once), starts Xvfb when there is no display
+#                    and a persistent wineserver
+#   wine_down        ends that wineserver and the Xvfb started here
+# Wine runs as /usr/lib/wine/wine64: 32-bit programs cannot run on these machines.
+
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+export LANG=C.UTF-8
+_xvfb_pid=
+
+wine_up() {
+    export WINEPREFIX=$1
+    if [ -z "${DISPLAY:-}" ] || [ -n "${TOVRANE_OWN_DISPLAY:-}" ]; then
+        local n
+        for n in $(seq 91 140); do
+            [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+            Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+            _xvfb_pid=$!
+            export DISPLAY=:$n
+            break
+        done
+        local i
+        for i in $(seq 50); do [ -e /tmp/.X11-unix/X${DISPLAY#:} ] && break; sleep 0.1; done
+    fi
+    local fresh=
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        fresh=1
+        mkdir -p "$WINEPREFIX"
+        "$WINE" wineboot -i >/dev/null 2>&1
+        # A virtual desktop gives windows a frame and a tray, and makes hiding
+        # a window fast; the font links let the dialog fonts show Chinese.
+        local font='wqy-zenhei.ttc,WenQuanYi Zen Hei'
+        local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
+        "$WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+        "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+        "$WINE" reg add "$key" /v Tahoma /t REG_MULTI_SZ /d "$font" /f >/dev/null 2>&1
+        "$WINE" reg add "$key" /v 'MS Shell Dlg' /t REG_MULTI_SZ /d "$font" /f >/dev/null 2>&1
+        "$WINE" reg add "$key" /v 'MS Shell Dlg 2' /t REG_MULTI_SZ /d "$font" /f >/dev/null 2>&1
+        # "宋体" (SimSun) is not installed: draw it with WenQuanYi Zen Hei.
+        "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v '宋体' /d 'WenQuanYi Zen Hei' /f >/dev/null 2>&1
+        "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v SimSun /d 'WenQuanYi Zen Hei' /f >/dev/null 2>&1
+        "$WINESERVER" -w
+    fi
+    "$WINESERVER" -p
+    "$WINE" cmd /c exit >/dev/null 2>&1
+}
+
+wine_down() {
+    [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k >/dev/null 2>&1
+    [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -w >/dev/null 2>&1
+    if [ -n "$_xvfb_pid" ]; then
+        kill "$_xvfb_pid" 2>/dev/null
+        wait "$_xvfb_pid" 2>/dev/null
+        _xvfb_pid=
+    fi
+    return 0
+}

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "discovery/Report.h"
+#include "tests/native/Fixture.h"
+
+using plat::memory::ValueType;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const char kMenu2008[] =
+    "%USERPROFILE%\\Application Data\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support\\acad";
+const char kAcad2008[] =
+    "%USERPROFILE%\\Application Data\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support;"
+    "C:\\Program Files\\AutoCAD 2008\\support;C:\\Program Files\\AutoCAD 2008\\fonts";
+const char kMenu2010[] = "C:\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD 2010\\R18.0\\chs\\support\\acad";
+const char kAcad2010[] = "C:\\Program Files\\AutoCAD 2010\\support;;C:\\Program Files\\AutoCAD 2010\\fonts;";
+
+struct ScanFixture : SessionFixture, ::testing::Test {
+    void Scan() { InstallReport(session); }
+    const TCADInstallInfList& Installs() { return session.State.Installs; }
+};
+
+}  // namespace
+
+TEST_F(ScanFixture, BuildsOneRecordPerProfileInRegistryOrder) {
+    AddProfile("R17.1", "ACAD-6001:804", "<<未命名配置>>", kMenu2008, kAcad2008);
+    AddProfile("R18.0", "ACAD-8001:804", "<<未命名配置>>", kMenu2010, kAcad2010);
+    AddProfile("R18.0", "ACAD-8001:804", "天正建筑", kMenu2010, kAcad2010);
+    AddProfile("R18.0", "ACAD-8004:804", "Architecture", kMenu2010, kAcad2010);
+    Scan();
+
+    ASSERT_EQ(session.State.InstallCount, 4);
+    ASSERT_EQ(Installs().size(), 4u);
+    const TCADInstallInf& r = Installs()[0];
+    EXPECT_EQ(r.VersionName, "AUTOCAD 2008");
+    EXPECT_EQ(r.VersionYear, "2008");
+    EXPECT_EQ(r.ReleaseKey, "R17.1");
+    EXPECT_EQ(r.ProfileName, "<<未命名配置>>");
+    EXPECT_EQ(r.SupportDir,
+              "C:\\Users\\张工\\Application Data\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support");
+    EXPECT_EQ(r.SearchPath,
+              "C:\\Users\\张工\\Application Data\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support\r"
+              "C:\\Program Files\\AutoCAD 2008\\support\rC:\\Program Files\\AutoCAD 2008\\fonts");
+    EXPECT_EQ(r.GuardYearLsp.FileName, "acad2008.lsp");
+    EXPECT_EQ(r.GuardAcadLsp.FileName, "acad.lsp");
+    EXPECT_EQ(r.GuardYearDocLsp.FileName, "acad2008doc.lsp");
+    EXPECT_EQ(r.GuardAcadDocLsp.FileName, "acaddoc.lsp");
+    EXPECT_EQ(r.GuardAcadMnl.FileName, "acad.mnl");
+
+    EXPECT_EQ(Installs()[1].ProfileName, "<<未命名配置>>");
+    EXPECT_EQ(Installs()[2].ProfileName, "天正建筑");
+    EXPECT_EQ(Installs()[3].ProfileName, "Architecture");
+    EXPECT_EQ(Installs()[3].ReleaseKey, "R18.0");
+    // Empty entries of the path stay as empty lines.
+    EXPECT_EQ(Installs()[1].SearchPath,
+              "C:\\Program Files\\AutoCAD 2010\\support\r\rC:\\Program Files\\AutoCAD 2010\\fonts\r");
+
+    EXPECT_EQ(view.lines, (Lines{"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称",
+                                 "AUTOCAD 2008\t<<未命名配置>>", "AUTOCAD 2010\t<<未命名配置>>",
+                                 "AUTOCAD 2010\t天正建筑", "AUTOCAD 2010\tArchitecture", ""}));
+}
+
+TEST_F(ScanFixture, ReportsNothingInstalledWhenNoProfileIsComplete) {
+    const struct {
+        const char* what;
+        void (*seed)(plat::memory::MemoryRegistry&);
+    } cases[] = {
+        {"no AutoCAD key", [](plat::memory::MemoryRegistry&) {}},
+        {"no release", [](plat::memory::MemoryRegistry& r) { r.AddKey("Software\\Autodesk\\AutoCAD"); }},
+        {"no product",
+         [](plat::memory::MemoryRegistry& r) { r.AddKey("Software\\Autodesk\\AutoCAD\\R17.1"); }},
+        {"no Profiles",
+         [](plat::memory::MemoryRegistry& r) {
+             r.AddKey("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804");
+         }},
+        {"no profile",
+         [](plat::memory::MemoryRegistry& r) {
+             r.AddKey("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles");
+         }},
+        {"no General Configuration",
+         [](plat::memory::MemoryRegistry& r) {
+             r.SetText("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\p\\General",
+                       "ACAD", "C:\\AutoCAD 2008\\support");
+         }},
+        {"AutoCAD key unreadable",
+         [](plat::memory::MemoryRegistry& r) {
+             r.SetText("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\p\\"
+                       "General Configuration",
+                       "MenuFile", "C:\\s\\acad");
+             r.DenyOpen("Software\\Autodesk\\AutoCAD");
+         }},
+    };
+    for (const auto& c : cases) {
+        SessionFixture f;
+        c.seed(f.reg);
+        InstallReport(f.session);
+        EXPECT_EQ(f.session.State.InstallCount, 0) << c.what;
+        EXPECT_EQ(f.view.lines, (Lines{"本机的AutoCAD配置如下:", "尚未安装AutoCAD."})) << c.what;
+    }
+}
+
+TEST_F(ScanFixture, MissingGeneralKeyOrValuesKeepTheRecordWithEmptyFields) {
+    const std::string p = "Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\";
+    reg.SetText(p + "a\\General Configuration", "MenuFile", "C:\\s\\acad");  // no General key
+    reg.SetText(p + "b\\General Configuration", "MenuFile", "C:\\s\\acad");
+    reg.SetText(p + "b\\General", "Other", "x");                              // no ACAD value
+    reg.AddKey(p + "c\\General Configuration");                               // no MenuFile
+    reg.SetText(p + "c\\General", "ACAD", "");
+    reg.SetText(p + "d\\General Configuration", "MenuFile", "acad");          // five characters or fewer
+    reg.SetText(p + "d\\General", "ACAD", "C:\\AutoCAD 08\\support");         // short version name
+    Scan();
+
+    ASSERT_EQ(session.State.InstallCount, 4);
+    for (int i = 0; i < 3; ++i) {
+        const TCADInstallInf& r = Installs()[i];
+        EXPECT_EQ(r.VersionName, "") << i;
+        EXPECT_EQ(r.VersionYear, "") << i;
+        EXPECT_EQ(r.SearchPath, "") << i;
+        EXPECT_EQ(r.GuardYearLsp.FileName, "acad.lsp") << i;
+    }
+    EXPECT_EQ(Installs()[0].SupportDir, "C:\\s");
+    EXPECT_EQ(Installs()[2].SupportDir, "");
+    EXPECT_EQ(Installs()[3].SupportDir, "");
+    EXPECT_EQ(Installs()[3].VersionName, "AUTOCAD 08");
+    EXPECT_EQ(Installs()[3].VersionYear, "D 08");
+    EXPECT_EQ(view.lines[2], "\ta");
+}
+
+TEST_F(ScanFixture, UnsetUserProfileReplacesByEmptyText) {
+    session.Proc.UserProfileDir = "";
+    AddProfile("R17.1", "ACAD-6001:804", "p", kMenu2008, kAcad2008);
+    Scan();
+    ASSERT_EQ(Installs().size(), 1u);
+    EXPECT_EQ(Installs()[0].SupportDir, "\\Application Data\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support");
+    EXPECT_EQ(Installs()[0].SearchPath.substr(0, 18), "\\Application Data\\");
+}
+
+TEST_F(ScanFixture, VeryLongValuesAreReadWhole) {
+    const std::string folder = "D:\\" + std::string(5000, 'x');
+    AddProfile("R17.1", "ACAD-6001:804", "p", folder + "\\acad", folder + "\\AutoCAD 2008\\support");
+    Scan();
+    ASSERT_EQ(Installs().size(), 1u);
+    EXPECT_EQ(Installs()[0].SupportDir, folder);
+    EXPECT_EQ(Installs()[0].VersionName, "AUTOCAD 2008");
+}
+
+TEST_F(ScanFixture, NonTextValueEndsTheCommandAndKeepsEarlierReleases) {
+    AddProfile("R17.1", "ACAD-6001:804", "good", kMenu2008, kAcad2008);
+    AddProfile("R18.0", "ACAD-8001:804", "first", kMenu2010, kAcad2010);
+    const std::string bad = "Software\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\Profiles\\bad";
+    reg.SetValue(bad + "\\General Configuration", "MenuFile", ValueType::Dword, "1");
+
+    try {
+        Scan();
+        FAIL() << "expected an error";
+    } catch (const plat::Error& e) {
+        EXPECT_STREQ(e.what(), "Invalid data type for 'MenuFile'");
+    }
+    // The list holds the releases read in full; nothing was printed.
+    EXPECT_EQ(session.State.InstallCount, 1);
+    ASSERT_EQ(Installs().size(), 1u);
+    EXPECT_EQ(Installs()[0].ProfileName, "good");
+    EXPECT_TRUE(view.lines.empty());
+
+    // A non-text ACAD value fails the same way.
+    SessionFixture f;
+    f.AddProfile("R17.1", "ACAD-6001:804", "p", kMenu2008, kAcad2008);
+    f.reg.SetValue("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\p\\General", "ACAD",
+                   ValueType::Binary, "\x01");
+    EXPECT_THROW(InstallReport(f.session), plat::Error);
+}
+
+TEST_F(ScanFixture, RescanReplacesTheRecords) {
+    AddProfile("R17.1", "ACAD-6001:804", "p", kMenu2008, kAcad2008);
+    Scan();
+    Scan();
+    EXPECT_EQ(session.State.InstallCount, 1);
+    EXPECT_EQ(Installs().size(), 1u);
+}
+
+TEST_F(ScanFixture, GuardCatalogueFollowsAutoKill) {
+    AddProfile("R17.1", "ACAD-6001:804", "p", kMenu2008, kAcad2008);
+    session.Proc.Options.AutoKill = true;
+    Scan();
+    const std::string& mnl = Installs()[0].GuardAcadMnl.Content;
+    EXPECT_EQ(mnl.substr(mnl.size() - 12), "(cleanvirus)");
+}
