@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: native (with AddressSanitizer and
+# UBSan), then the Windows build under Wine (integration and end-to-end).
+# The 32-bit Windows build is compiled and linked only.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+. scripts/deps.sh
+tovrane_deps
+jobs=$(nproc)
+
+echo "== native build and tests"
+cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build/native -j"$jobs"
+ctest --test-dir build/native -j"$jobs" --output-on-failure
+
+echo "== Windows x86_64 build"
+cmake -S . -B build/win64 -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build build/win64 -j"$jobs"
+
+echo "== Windows i686 build (link only)"
+cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=Release -DTOVRANE_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" >/dev/null
+cmake --build build/win32 -j"$jobs"
+
+echo "== tests under Wine"
+. scripts/wine-env.sh
+trap wine_down EXIT
+trap "exit 130" INT TERM
+rm -rf build/win64/wineprefix
+TOVRANE_OWN_DISPLAY=1 wine_up "$root/build/win64/wineprefix"
+ctest --test-dir build/win64 -j1 --output-on-failure

@@ -1,0 +1,277 @@
+#include "tests/e2e/Harness.h"
+
+#include <thread>
+
+#include "platform/Text.h"
+#include "platform/win32/Wide.h"
+
+using plat::win32::Narrow;
+using plat::win32::Widen;
+
+namespace e2e {
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() > end) return condition();
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+std::string WindowText(HWND hwnd) {
+    // WM_GETTEXT is marshalled across processes; GetWindowText is not for controls.
+    const LRESULT len = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+    std::wstring text(static_cast<size_t>(len) + 1, L'\0');
+    const LRESULT got =
+        SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(got));
+    return Narrow(text);
+}
+
+namespace {
+struct FindState {
+    std::wstring caption;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindProc(HWND hwnd, LPARAM lp) {
+    auto* s = reinterpret_cast<FindState*>(lp);
+    if (Widen(WindowText(hwnd)) == s->caption) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectProc(HWND hwnd, LPARAM lp) {
+    auto* list = reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == list->first) list->second.push_back(hwnd);
+    return TRUE;
+}
+
+std::wstring EnvironmentBlock(const std::map<std::string, std::optional<std::string>>& changes) {
+    std::map<std::wstring, std::wstring> vars;  // sorted, as Windows expects
+    wchar_t* block = GetEnvironmentStringsW();
+    for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
+        const std::wstring entry = p;
+        const size_t eq = entry.find(L'=', 1);
+        if (eq != std::wstring::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    FreeEnvironmentStringsW(block);
+    for (const auto& [name, value] : changes) {
+        const std::wstring wname = Widen(name);
+        for (auto it = vars.begin(); it != vars.end();) {  // names are case-insensitive
+            if (_wcsicmp(it->first.c_str(), wname.c_str()) == 0)
+                it = vars.erase(it);
+            else
+                ++it;
+        }
+        if (value) vars[wname] = Widen(*value);
+    }
+    std::wstring out;
+    for (const auto& [name, value] : vars) out += name + L"=" + value + L'\0';
+    out += L'\0';
+    return out;
+}
+}  // namespace
+
+HWND FindChild(HWND parent, const std::string& caption) {
+    FindState s{Widen(caption)};
+    EnumChildWindows(parent, FindProc, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
+std::vector<HWND> ProcessWindows(DWORD pid) {
+    std::pair<DWORD, std::vector<HWND>> list{pid, {}};
+    EnumWindows(CollectProc, reinterpret_cast<LPARAM>(&list));
+    return list.second;
+}
+
+std::optional<std::string> ReadBytes(const std::string& path) {
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string bytes;
+    char buf[65536];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
+    CloseHandle(h);
+    return bytes;
+}
+
+void RemoveTree(const std::string& path) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(Widen(path + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = Narrow(data.cFileName);
+            if (name == "." || name == "..") continue;
+            const std::string child = path + "\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                SetFileAttributesW(Widen(child).c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(Widen(child).c_str());
+            }
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(Widen(path).c_str());
+}
+
+std::string TempFolder(const std::string& name) {
+    wchar_t tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    CreateDirectoryW(tmp, nullptr);  // a fresh prefix may not have it yet
+    const std::string path = Narrow(tmp) + name;
+    RemoveTree(path);
+    CreateDirectoryW(Widen(path).c_str(), nullptr);
+    return path;
+}
+
+void Registry::SetString(const std::string& key, const std::string& name, const std::string& value,
+                         DWORD type) {
+    HKEY h = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, Widen(key).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                        &h, nullptr) != ERROR_SUCCESS)
+        return;
+    const std::wstring w = Widen(value);
+    RegSetValueExW(h, Widen(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(w.c_str()),
+                   static_cast<DWORD>((w.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(h);
+}
+
+void Registry::SetDword(const std::string& key, const std::string& name, DWORD value) {
+    HKEY h = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, Widen(key).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                        &h, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(h, Widen(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                   sizeof value);
+    RegCloseKey(h);
+}
+
+void Registry::DeleteTree(const std::string& key) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, Widen(key).c_str());
+}
+
+std::string App::ExePath() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::string path = Narrow(self);
+    return path.substr(0, path.rfind('\\') + 1) + "Tovrane.exe";
+}
+
+App::App(const Options& options) {
+    std::wstring cmd = L"\"" + Widen(ExePath()) + L"\"";
+    std::wstring env = EnvironmentBlock(options.env);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    const std::wstring dir = Widen(options.workDir);
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        env.data(), dir.empty() ? nullptr : dir.c_str(), &si, &pi_))
+        pi_ = {};
+}
+
+App::~App() {
+    if (!pi_.hProcess) return;
+    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(pi_.hProcess, 1);
+        WaitForSingleObject(pi_.hProcess, 5000);
+    }
+    CloseHandle(pi_.hThread);
+    CloseHandle(pi_.hProcess);
+}
+
+HWND App::Window(std::chrono::milliseconds timeout) {
+    if (window_ && IsWindow(window_)) return window_;
+    WaitFor(
+        [&] {
+            for (HWND h : ProcessWindows(pi_.dwProcessId)) {
+                wchar_t cls[64] = {};
+                GetClassNameW(h, cls, 64);
+                if (std::wstring(cls) == L"TForm1" && WindowText(h) == "Tovrane") {
+                    window_ = h;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return window_;
+}
+
+void App::Press(const std::string& caption) {
+    HWND button = FindChild(Window(), caption);
+    if (button) Click(button);
+}
+
+std::vector<std::string> App::Messages() {
+    HWND memo = nullptr;
+    HWND w = Window();
+    for (HWND child = GetWindow(w, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t cls[32] = {};
+        GetClassNameW(child, cls, 32);
+        if (_wcsicmp(cls, L"Edit") == 0) {
+            memo = child;
+            break;
+        }
+    }
+    if (!memo) return {};
+    return text::SplitLines(WindowText(memo));
+}
+
+bool App::WaitForMessage(const std::string& line, size_t from, std::chrono::milliseconds timeout) {
+    return WaitFor(
+        [&] {
+            const auto lines = Messages();
+            for (size_t i = from; i < lines.size(); ++i)
+                if (lines[i] == line) return true;
+            return false;
+        },
+        timeout);
+}
+
+HWND App::WaitForDialog(const std::string& title, std::chrono::milliseconds timeout) {
+    HWND found = nullptr;
+    WaitFor(
+        [&] {
+            for (HWND h : ProcessWindows(pi_.dwProcessId)) {
+                if (h != window_ && IsWindowVisible(h) && WindowText(h) == title) {
+                    found = h;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+std::string App::DialogText(HWND dialog) {
+    std::string all;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t cls[32] = {};
+        GetClassNameW(child, cls, 32);
+        if (_wcsicmp(cls, L"Static") == 0) all += WindowText(child) + "\n";
+    }
+    return all;
+}
+
+bool App::WaitForExit(std::chrono::milliseconds timeout) {
+    return pi_.hProcess &&
+           WaitForSingleObject(pi_.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+}
+
+DWORD App::ExitCode() {
+    DWORD code = STILL_ACTIVE;
+    if (pi_.hProcess) GetExitCodeProcess(pi_.hProcess, &code);
+    return code;
+}
+
+}  // namespace e2e

@@ -1,0 +1,83 @@
+// Drives the real Tovrane.exe through its windows, as a user would: find the
+// window, press buttons by caption, read the message area, answer dialogs.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// Polls until the condition holds or the time runs out; returns its last value.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s);
+
+std::string WindowText(HWND hwnd);
+// The first descendant of parent whose text is exactly caption, or null.
+HWND FindChild(HWND parent, const std::string& caption);
+// Posts a click (never sent: a button that opens a modal dialog would block).
+void Click(HWND button);
+
+// Bytes of a file as they are on disk; nullopt when it cannot be read.
+std::optional<std::string> ReadBytes(const std::string& path);
+std::string TempFolder(const std::string& name);  // a fresh, empty folder
+void RemoveTree(const std::string& path);
+
+// HKEY_CURRENT_USER of the test prefix, for seeding AutoCAD's keys.
+struct Registry {
+    static void SetString(const std::string& key, const std::string& name, const std::string& value,
+                          DWORD type = REG_EXPAND_SZ);
+    static void SetDword(const std::string& key, const std::string& name, DWORD value);
+    static void DeleteTree(const std::string& key);
+};
+
+// One running copy of the program.
+class App {
+public:
+    struct Options {
+        std::string workDir;                                  // the current folder
+        std::map<std::string, std::optional<std::string>> env;  // nullopt unsets
+    };
+    explicit App(const Options& options);
+    ~App();  // ends the process if it still runs
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    static std::string ExePath();  // Tovrane.exe next to the test program
+
+    // The main window (class TForm1, title "Tovrane") of this process, waiting for it.
+    HWND Window(std::chrono::milliseconds timeout = 15s);
+    // Presses the button or check box of this caption in the main window.
+    void Press(const std::string& caption);
+
+    // The message area, cut into lines.
+    std::vector<std::string> Messages();
+    // Waits until the message area holds this line after the first `from` lines.
+    bool WaitForMessage(const std::string& line, size_t from = 0,
+                        std::chrono::milliseconds timeout = 10s);
+
+    // A top-level window of this process with this title other than the main
+    // window (a message box or dialog), waiting for it.
+    HWND WaitForDialog(const std::string& title, std::chrono::milliseconds timeout = 10s);
+    // All the static texts of a dialog, joined by line breaks.
+    static std::string DialogText(HWND dialog);
+
+    bool WaitForExit(std::chrono::milliseconds timeout = 10s);
+    DWORD ExitCode();
+    DWORD Pid() const { return pi_.dwProcessId; }
+
+private:
+    PROCESS_INFORMATION pi_ = {};
+    HWND window_ = nullptr;
+};
+
+// Top-level windows of the process, of any visibility.
+std::vector<HWND> ProcessWindows(DWORD pid);
+
+}  // namespace e2e

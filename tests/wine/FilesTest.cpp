@@ -1,0 +1,153 @@
+// File services on the real Win32 API: code page 936 text, deny-write locks,
+// pattern listing.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/win32/Wide.h"
+#include "platform/win32/Win32Platform.h"
+
+using plat::win32::Widen;
+
+namespace {
+
+std::string RawBytes(const std::string& path) {
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "<unreadable>";
+    std::string bytes(1 << 16, '\0');
+    DWORD got = 0;
+    ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    CloseHandle(h);
+    bytes.resize(got);
+    return bytes;
+}
+
+void WriteRaw(const std::string& path, const std::string& bytes) {
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    DWORD n = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    CloseHandle(h);
+}
+
+struct RealFiles : ::testing::Test {
+    void SetUp() override {
+        wchar_t tmp[MAX_PATH];
+        GetTempPathW(MAX_PATH, tmp);
+        CreateDirectoryW(tmp, nullptr);  // a fresh prefix may not have it yet
+        dir = plat::win32::Narrow(tmp) + "tovrane-files-测试-" +
+              std::to_string(GetCurrentProcessId());
+        CreateDirectoryW(Widen(dir).c_str(), nullptr);
+    }
+    void TearDown() override {
+        for (const std::string& name : fs.ListNames(dir + "\\*")) {
+            const std::string p = dir + "\\" + name;
+            SetFileAttributesW(Widen(p).c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(Widen(p).c_str());
+            RemoveDirectoryW(Widen(p).c_str());
+        }
+        RemoveDirectoryW(Widen(dir).c_str());
+    }
+    std::string Path(const std::string& name) { return dir + "\\" + name; }
+
+    plat::win32::Win32FileSystem fs;
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_F(RealFiles, TextIsWrittenAndReadAsCodePage936) {
+    fs.WriteText(Path("acad.mnl"), "(princ \"acad.lsp 保护中\")\r\n");
+    EXPECT_EQ(RawBytes(Path("acad.mnl")),
+              "(princ \"acad.lsp \xB1\xA3\xBB\xA4\xD6\xD0\")\r\n");
+    EXPECT_EQ(fs.ReadText(Path("acad.mnl")), "(princ \"acad.lsp 保护中\")\r\n");
+    EXPECT_EQ(fs.ReadFirstByte(Path("acad.mnl")), '(');
+
+    fs.WriteText(Path("empty.lsp"), "");
+    EXPECT_EQ(RawBytes(Path("empty.lsp")), "");
+    EXPECT_EQ(fs.ReadFirstByte(Path("empty.lsp")), -1);
+    EXPECT_TRUE(fs.FileExists(Path("empty.lsp")));
+    EXPECT_FALSE(fs.DirExists(Path("empty.lsp")));
+    EXPECT_TRUE(fs.DirExists(dir));
+    EXPECT_FALSE(fs.FileExists(dir));
+}
+
+TEST_F(RealFiles, WriteIntoMissingFolderThrowsWithTheReason) {
+    try {
+        fs.WriteText(Path("no\\such.lsp"), "x");
+        FAIL() << "expected an error";
+    } catch (const plat::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot create file"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(RealFiles, LockDeniesOthersWriteDeleteAndRenameUntilClosed) {
+    WriteRaw(Path("acaddoc.lsp"), "(virus)");
+    const std::wstring p = Widen(Path("acaddoc.lsp"));
+    {
+        plat::FileLock lock = fs.OpenDenyWrite(Path("acaddoc.lsp"));
+        ASSERT_TRUE(lock.Valid());
+
+        HANDLE w = CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(w, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_FALSE(DeleteFileW(p.c_str()));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_FALSE(MoveFileW(p.c_str(), Widen(Path("moved.lsp")).c_str()));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_FALSE(fs.Delete(Path("acaddoc.lsp")));
+
+        // Readers still get in, and a second lock shares the same way.
+        EXPECT_EQ(fs.ReadText(Path("acaddoc.lsp")), "(virus)");
+        plat::FileLock second = fs.OpenDenyWrite(Path("acaddoc.lsp"));
+        EXPECT_TRUE(second.Valid());
+        EXPECT_TRUE(second.Close());
+        EXPECT_FALSE(second.Close());
+    }
+    EXPECT_TRUE(fs.RenameFile(Path("acaddoc.lsp"), Path("moved.lsp")));
+    EXPECT_TRUE(fs.Delete(Path("moved.lsp")));
+}
+
+TEST_F(RealFiles, FileHeldForWritingByAnotherCannotBeReadOrLocked) {
+    WriteRaw(Path("held.lsp"), "x");
+    HANDLE other = CreateFileW(Widen(Path("held.lsp")).c_str(), GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_THROW(fs.ReadFirstByte(Path("held.lsp")), plat::Error);
+    EXPECT_THROW(fs.ReadText(Path("held.lsp")), plat::Error);
+    EXPECT_FALSE(fs.OpenDenyWrite(Path("held.lsp")).Valid());
+    EXPECT_FALSE(fs.OpenDenyWrite(Path("missing.lsp")).Valid());
+    CloseHandle(other);
+}
+
+TEST_F(RealFiles, ListingTakesEveryAttributeButOnlyLongNameMatches) {
+    WriteRaw(Path("a.lsp"), "1");
+    WriteRaw(Path("hidden.lsp"), "1");
+    SetFileAttributesW(Widen(Path("hidden.lsp")).c_str(),
+                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
+    CreateDirectoryW(Widen(Path("folder.lsp")).c_str(), nullptr);
+    WriteRaw(Path("acad.lsp_"), "1");
+    WriteRaw(Path("b.lspx"), "1");
+    WriteRaw(Path("中文.LSP"), "1");
+
+    std::vector<std::string> names = fs.ListNames(dir + "\\*.lsp");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.lsp", "folder.lsp", "hidden.lsp", "中文.LSP"}));
+    EXPECT_TRUE(fs.ListNames(Path("none\\*.lsp")).empty());
+}
+
+TEST(RealEnvironment, ReadsVariablesAndProgramPath) {
+    plat::win32::Win32Environment env;
+    SetEnvironmentVariableW(L"TOVRANE_TEST_VAR", Widen("值").c_str());
+    EXPECT_EQ(env.GetVar("TOVRANE_TEST_VAR"), std::optional<std::string>("值"));
+    SetEnvironmentVariableW(L"TOVRANE_TEST_VAR", L"");
+    EXPECT_EQ(env.GetVar("TOVRANE_TEST_VAR"), std::optional<std::string>(""));
+    SetEnvironmentVariableW(L"TOVRANE_TEST_VAR", nullptr);
+    EXPECT_EQ(env.GetVar("TOVRANE_TEST_VAR"), std::nullopt);
+    const std::string exe = env.ExeFilePath();
+    EXPECT_EQ(exe.substr(exe.size() - 14), "wine_tests.exe");
+}
