@@ -16,6 +16,10 @@ public:
     virtual ~MainView() = default;
     // Appends one line to the message area.
     virtual void AddMessage(const std::string& line) = 0;
+    // Captions of Btn_SafeLock and of the tray item Menu_StartStop.
+    virtual void SetProtectionCaptions(const std::string& button, const std::string& menu) = 0;
+    // Arms the one-second timer that hides the window after a protection start.
+    virtual void StartAutoHideTimer() = 0;
 };
 
 // Folders already handled by the running command. Compared upper-cased

@@ -4,6 +4,7 @@
 
 #include "app/Controls.h"
 #include "discovery/Report.h"
+#include "protection/Protection.h"
 #include "platform/win32/Wide.h"
 
 using plat::win32::Narrow;
@@ -20,6 +21,7 @@ const wchar_t kDesignTitle[] = L"Form1";
 const int kClientWidth = 738, kClientHeight = 353;
 const int kCollapsedWidth = 500;
 const int kPanelWidth = 193;
+const UINT_PTR kTimerAutoHide = 1;
 
 const char* const kWelcome[] = {
     "欢迎使用ACADDOC病毒防护工具，本软件通过锁死易被病毒感染的CAD文件。",
@@ -138,6 +140,7 @@ bool TForm1::Create(HINSTANCE instance) {
                             rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr, instance, this);
     if (!hwnd_) return false;
     shell_.SetOwner(hwnd_);
+    hwndForBoxes_ = hwnd_;
     FormCreate();
     if (!claimed_) return false;
 
@@ -170,6 +173,9 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_COMMAND:
             if (HIWORD(wp) == BN_CLICKED) OnCommand(LOWORD(wp));
+            return 0;
+        case WM_TIMER:
+            if (wp == kTimerAutoHide) TimerAutoHideTimer();
             return 0;
         case WM_RESTORE_INSTANCE:
             RestoreInstance();
@@ -275,22 +281,32 @@ void TForm1::FormCreate() {
 void TForm1::FormDestroy() {
     if (!claimed_) return;  // an instance that ended at its check saves nothing
     claimed_ = false;
-    shell_.SetOwner(nullptr);
-    // Stopping protection and saving the options plug in here.
+    shell_.SetOwner(nullptr);  // the window is going: boxes stand on their own
+    hwndForBoxes_ = nullptr;
+    RunCommand([this] {
+        if (session_.State.ProtectionActive) ProtectionCommand(session_);
+        // Saving the options plugs in here.
+    });
 }
 
 void TForm1::RunCommand(const std::function<void()>& command) {
     try {
         command();
     } catch (const std::exception& e) {
-        MessageBoxW(hwnd_, Widen(e.what()).c_str(), kTitle, MB_OK | MB_ICONERROR);
+        MessageBoxW(hwndForBoxes_, Widen(e.what()).c_str(), kTitle, MB_OK | MB_ICONERROR);
     } catch (...) {
-        MessageBoxW(hwnd_, L"Unknown error", kTitle, MB_OK | MB_ICONERROR);
+        MessageBoxW(hwndForBoxes_, L"Unknown error", kTitle, MB_OK | MB_ICONERROR);
     }
 }
 
 void TForm1::OnCommand(int id) {
     switch (id) {
+        case IDC_Btn_SafeLock:
+            RunCommand([this] { Btn_SafeLockClick(); });
+            break;
+        case IDC_Btn_ShowLog:
+            Btn_ShowLogClick();
+            break;
         case IDC_Btn_GetInf:
             RunCommand([this] { Btn_GetInfClick(); });
             break;
@@ -304,7 +320,23 @@ void TForm1::OnCommand(int id) {
     }
 }
 
+void TForm1::Btn_SafeLockClick() { ProtectionCommand(session_); }
+
 void TForm1::Btn_GetInfClick() { InstallReport(session_); }
+
+void TForm1::Btn_ShowLogClick() { shell_.Open(session_.Proc.LogFileName); }
+
+void TForm1::SetProtectionCaptions(const std::string& button, const std::string& menu) {
+    SetWindowTextW(Control(IDC_Btn_SafeLock), Widen(button).c_str());
+    menuStartStop_ = menu;
+}
+
+void TForm1::StartAutoHideTimer() { SetTimer(hwnd_, kTimerAutoHide, 1000, nullptr); }
+
+void TForm1::TimerAutoHideTimer() {
+    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    KillTimer(hwnd_, kTimerAutoHide);
+}
 
 void TForm1::SB_RightClick() {
     const bool down = SendMessageW(Control(IDC_SB_Right), BM_GETCHECK, 0, 0) == BST_CHECKED;

@@ -25,6 +25,8 @@ public:
     bool PreTranslate(MSG& msg);
 
     void AddMessage(const std::string& line) override;
+    void SetProtectionCaptions(const std::string& button, const std::string& menu) override;
+    void StartAutoHideTimer() override;
 
 private:
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -38,7 +40,10 @@ private:
     // Runs one command; an unexpected error ends it with the error box.
     void RunCommand(const std::function<void()>& command);
 
+    void Btn_SafeLockClick();
     void Btn_GetInfClick();
+    void Btn_ShowLogClick();
+    void TimerAutoHideTimer();
     void SB_RightClick();
     void OptionsToPanel();
     void RestoreInstance();
@@ -53,9 +58,11 @@ private:
     Session session_;
 
     HWND hwnd_ = nullptr;
+    HWND hwndForBoxes_ = nullptr;  // owner of the error box
     HWND panel_ = nullptr;
     HWND memo_ = nullptr;
     HFONT font_ = nullptr;
+    std::string menuStartStop_ = "启动保护";  // Menu_StartStop's caption
     bool claimed_ = false;  // the creation sequence got past the instance check
     int dpi_ = 96;
 };

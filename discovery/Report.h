@@ -26,4 +26,5 @@ std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& rele
 void ScanInstalls(const ScanContext& ctx, TCADInstallInfList& installs, std::int32_t& count);
 
 // Scans, then prints the versions and profiles found (the "显示 CAD信息" button).
+// While protection is active it prints the records in hand without rescanning.
 void InstallReport(Session& s);

@@ -75,6 +75,11 @@ public:
     // Creates or replaces the file with the text encoded in code page 936.
     // Throws Error when it cannot be written.
     virtual void WriteText(const std::string& path, const std::string& text) = 0;
+    // Appends the text, encoded in code page 936, creating the file when
+    // missing. A file that does not end in a line break gets CR LF first, so
+    // that the text starts a line. Either all of it is written or the file is
+    // left as it was; false when it could not be written.
+    virtual bool AppendLine(const std::string& path, const std::string& text) = 0;
     virtual bool Delete(const std::string& path) = 0;
     virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
     // Opens an existing file for reading, sharing read access only.

@@ -100,18 +100,31 @@ std::unique_ptr<RegKey> MemoryRegistry::OpenKey(const std::string& path, bool cr
 
 // ---------------------------------------------------------------------------
 
-std::string MemoryFileSystem::Key(const std::string& path) { return text::UpperAscii(path); }
+std::string MemoryFileSystem::Absolute(const std::string& path) const {
+    if (path.size() >= 2 && path[1] == ':') return path;
+    if (!path.empty() && path[0] == '\\') return currentDir.substr(0, 2) + path;
+    return currentDir + "\\" + path;
+}
+
+std::string MemoryFileSystem::Key(const std::string& path) const {
+    return text::UpperAscii(Absolute(path));
+}
 
 std::string MemoryFileSystem::Parent(const std::string& path) {
     const size_t slash = path.rfind('\\');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-MemoryFileSystem::Entry* MemoryFileSystem::Find(const std::string& path) {
+const MemoryFileSystem::Entry* MemoryFileSystem::Find(const std::string& path) const {
+    if (path.empty()) return nullptr;
     const std::string key = Key(path);
-    for (Entry& e : entries_)
+    for (const Entry& e : entries_)
         if (Key(e.path) == key) return &e;
     return nullptr;
+}
+
+MemoryFileSystem::Entry* MemoryFileSystem::Find(const std::string& path) {
+    return const_cast<Entry*>(static_cast<const MemoryFileSystem*>(this)->Find(path));
 }
 
 bool MemoryFileSystem::Blocked(const std::string& key) const {
@@ -130,26 +143,25 @@ bool MemoryFileSystem::IsLocked(const std::string& path) const {
 
 void MemoryFileSystem::AddDir(const std::string& path) {
     std::string sofar;
-    for (const std::string& part : SplitPath(path)) {
+    for (const std::string& part : SplitPath(Absolute(path))) {
         sofar += sofar.empty() ? part : "\\" + part;
         if (!Find(sofar)) entries_.push_back(Entry{sofar, true, {}});
     }
 }
 
 void MemoryFileSystem::AddFile(const std::string& path, const std::string& bytes) {
-    AddDir(Parent(path));
+    AddDir(Parent(Absolute(path)));
     if (Entry* e = Find(path)) {
         e->bytes = bytes;
         return;
     }
-    entries_.push_back(Entry{path, false, bytes});
+    entries_.push_back(Entry{Absolute(path), false, bytes});
 }
 
 std::optional<std::string> MemoryFileSystem::Bytes(const std::string& path) const {
-    const std::string key = Key(path);
-    for (const Entry& e : entries_)
-        if (Key(e.path) == key && !e.isDir) return e.bytes;
-    return std::nullopt;
+    const Entry* e = Find(path);
+    if (!e || e->isDir) return std::nullopt;
+    return e->bytes;
 }
 
 bool MemoryFileSystem::DirExists(const std::string& path) {
@@ -179,14 +191,28 @@ std::string MemoryFileSystem::ReadText(const std::string& path) {
 
 void MemoryFileSystem::WriteText(const std::string& path, const std::string& text) {
     const std::string key = Key(path);
-    if (Blocked(key) || failWrite_.count(key) || !DirExists(Parent(path)))
+    if (Blocked(key) || failWrite_.count(key) || !DirExists(Parent(Absolute(path))))
         throw Error("Cannot create file \"" + path + "\".");
     Entry* e = Find(path);
     if (e && e->isDir) throw Error("Cannot create file \"" + path + "\".");
     if (e)
         e->bytes = text;
     else
-        entries_.push_back(Entry{path, false, text});
+        entries_.push_back(Entry{Absolute(path), false, text});
+}
+
+bool MemoryFileSystem::AppendLine(const std::string& path, const std::string& text) {
+    const std::string key = Key(path);
+    if (held_.count(key) || failWrite_.count(key) || !DirExists(Parent(Absolute(path)))) return false;
+    Entry* e = Find(path);
+    if (e && e->isDir) return false;
+    if (!e) {
+        entries_.push_back(Entry{Absolute(path), false, {}});
+        e = &entries_.back();
+    }
+    if (!e->bytes.empty() && e->bytes.back() != '\r' && e->bytes.back() != '\n') e->bytes += "\r\n";
+    e->bytes += text;
+    return true;
 }
 
 bool MemoryFileSystem::Delete(const std::string& path) {
@@ -201,10 +227,10 @@ bool MemoryFileSystem::Delete(const std::string& path) {
 
 bool MemoryFileSystem::RenameFile(const std::string& from, const std::string& to) {
     const std::string key = Key(from);
-    if (Blocked(key) || failRename_.count(key) || Find(to) || !DirExists(Parent(to))) return false;
+    if (Blocked(key) || failRename_.count(key) || Find(to) || !DirExists(Parent(Absolute(to)))) return false;
     Entry* e = Find(from);
     if (!e || e->isDir) return false;
-    e->path = to;
+    e->path = Absolute(to);
     return true;
 }
 
@@ -218,11 +244,11 @@ FileLock MemoryFileSystem::OpenDenyWrite(const std::string& path) {
 bool MemoryFileSystem::CloseLock(std::intptr_t handle) { return locks_.erase(handle) == 1; }
 
 std::vector<std::string> MemoryFileSystem::ListNames(const std::string& pattern) {
-    const std::string dir = Key(Parent(pattern));
+    const std::string dir = Key(Parent(Absolute(pattern)));
     const std::string mask = pattern.substr(pattern.rfind('\\') + 1);
     std::vector<std::string> names;
     for (const Entry& e : entries_) {
-        if (Key(Parent(e.path)) != dir) continue;
+        if (Key(Parent(Absolute(e.path))) != dir) continue;
         const std::string name = e.path.substr(e.path.rfind('\\') + 1);
         if (text::WildMatch(mask, name)) names.push_back(name);
     }

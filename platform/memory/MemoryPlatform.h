@@ -44,6 +44,10 @@ private:
 
 class MemoryFileSystem : public FileSystem {
 public:
+    // Relative paths are taken from here; "\\x" from the root of its drive.
+    std::string currentDir = "C:\\Tovrane";
+    MemoryFileSystem() { AddDir(currentDir); }
+
     void AddDir(const std::string& path);
     // Creates the file (and its folders) holding these bytes.
     void AddFile(const std::string& path, const std::string& bytes);
@@ -67,6 +71,7 @@ public:
     int ReadFirstByte(const std::string& path) override;
     std::string ReadText(const std::string& path) override;
     void WriteText(const std::string& path, const std::string& text) override;
+    bool AppendLine(const std::string& path, const std::string& text) override;
     bool Delete(const std::string& path) override;
     bool RenameFile(const std::string& from, const std::string& to) override;
     FileLock OpenDenyWrite(const std::string& path) override;
@@ -81,11 +86,13 @@ private:
         bool isDir = false;
         std::string bytes;
     };
-    static std::string Key(const std::string& path);
+    std::string Absolute(const std::string& path) const;
+    std::string Key(const std::string& path) const;
     static std::string Parent(const std::string& path);
     bool Blocked(const std::string& key) const;
     std::vector<Entry> entries_;  // creation order = listing order
     Entry* Find(const std::string& path);
+    const Entry* Find(const std::string& path) const;
     std::set<std::string> failDelete_, failWrite_, failRename_, held_;
     std::map<std::intptr_t, std::string> locks_;
     std::intptr_t nextHandle_ = 1;

@@ -71,6 +71,37 @@ void Win32FileSystem::WriteText(const std::string& path, const std::string& text
         throw Error("Cannot write file \"" + path + "\". " + ErrorText(GetLastError()));
 }
 
+bool Win32FileSystem::AppendLine(const std::string& path, const std::string& text) {
+    FileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) return false;
+    LARGE_INTEGER size = {};
+    if (!GetFileSizeEx(file.Get(), &size)) return false;
+    std::string bytes;
+    if (size.QuadPart > 0) {
+        LARGE_INTEGER last;
+        last.QuadPart = size.QuadPart - 1;
+        char c = 0;
+        DWORD got = 0;
+        if (!SetFilePointerEx(file.Get(), last, nullptr, FILE_BEGIN) ||
+            !ReadFile(file.Get(), &c, 1, &got, nullptr) || got != 1)
+            return false;
+        if (c != '\r' && c != '\n') bytes = "\r\n";
+    }
+    bytes += ToGbk(text);
+    if (!SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN)) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                              nullptr) &&
+                    written == bytes.size() && FlushFileBuffers(file.Get());
+    if (!ok) {
+        // Cut off a partial write, so that a later retry does not repeat it.
+        SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN);
+        SetEndOfFile(file.Get());
+    }
+    return ok;
+}
+
 bool Win32FileSystem::Delete(const std::string& path) {
     return DeleteFileW(Widen(path).c_str()) != 0;
 }

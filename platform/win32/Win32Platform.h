@@ -24,6 +24,7 @@ public:
     int ReadFirstByte(const std::string& path) override;
     std::string ReadText(const std::string& path) override;
     void WriteText(const std::string& path, const std::string& text) override;
+    bool AppendLine(const std::string& path, const std::string& text) override;
     bool Delete(const std::string& path) override;
     bool RenameFile(const std::string& from, const std::string& to) override;
     FileLock OpenDenyWrite(const std::string& path) override;

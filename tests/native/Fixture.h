@@ -6,11 +6,8 @@
 
 #include "app/MainState.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "tests/common/RecordingView.h"
 
-struct RecordingView : MainView {
-    std::vector<std::string> lines;
-    void AddMessage(const std::string& line) override { lines.push_back(line); }
-};
 
 struct SessionFixture {
     plat::memory::MemoryRegistry reg;
@@ -24,6 +21,24 @@ struct SessionFixture {
     SessionFixture() {
         session.Proc.LogFileName = "Log.txt";
         session.Proc.UserProfileDir = "C:\\Users\\张工";
+    }
+
+    // The log's records, one "event->\"detail\"" text each, in order, from
+    // the buffer and the file together.
+    std::vector<std::string> LogEvents() {
+        const std::string all = fs.Bytes(session.Proc.LogFileName).value_or("") + session.Proc.LogBuffer;
+        std::vector<std::string> events;
+        const std::string head = "\r\n" + clock.stamp + " : ";
+        for (size_t at = all.find(head); at != std::string::npos;) {
+            const size_t start = at + head.size();
+            const size_t next = all.find(head, start);
+            std::string rec = all.substr(start, (next == std::string::npos ? all.size() : next) - start);
+            while (!rec.empty() && (rec.back() == '\n' || rec.back() == '\r')) rec.pop_back();
+            if (rec.size() >= 2 && rec.compare(rec.size() - 2, 2, "\" ") == 0) rec.resize(rec.size() - 2);
+            events.push_back(rec + "\"");
+            at = next;
+        }
+        return events;
     }
 
     // Adds one profile: MenuFile and ACAD values under the AutoCAD key.

@@ -1,0 +1,175 @@
+#include "protection/Protection.h"
+
+#include <algorithm>
+
+#include "discovery/Report.h"
+#include "log/ActivityLog.h"
+
+namespace {
+
+// The records of the last scan.
+template <typename F>
+void ForEachRecord(Session& s, F&& f) {
+    const size_t n = std::min(s.State.Installs.size(), static_cast<size_t>(s.State.InstallCount));
+    for (size_t i = 0; i < n; ++i) f(s.State.Installs[i]);
+}
+
+void StartProtection(Session& s) {
+    InstallReport(s);
+    if (s.State.InstallCount == 0) {
+        s.View.AddMessage("没有找到AUTOCAD程序.无法执行保护.");
+        return;
+    }
+    s.State.ProtectionActive = true;
+    ForEachRecord(s, [&](TCADInstallInf& r) {
+        ProtectInstall(s, r);
+        LockInstallFiles(s, r);
+    });
+    AddLog(s, "VireRavuzar Begin", "");
+    FlushLog(s, s.Proc.LogFileName);
+    s.View.SetProtectionCaptions("停止ACADDOC保护", "停止保护");
+    if (s.Proc.Options.AutoHide) s.View.StartAutoHideTimer();
+}
+
+void StopProtection(Session& s) {
+    s.State.ProtectionActive = false;
+    // Every lock is closed before any guard is removed: a folder shared by
+    // two records is held by both.
+    ForEachRecord(s, [](TCADInstallInf& r) { ReleaseInstallLocks(r); });
+    ForEachRecord(s, [&](TCADInstallInf& r) { UnprotectInstall(s, r); });
+    AddLog(s, "VireRavuzar Stop", "");
+    FlushLog(s, s.Proc.LogFileName);
+    s.View.SetProtectionCaptions("开启ACADDOC保护", "开启保护");
+}
+
+}  // namespace
+
+void ProtectionCommand(Session& s) {
+    s.State.ProcessedDirs.Clear();
+    if (s.State.ProtectionActive)
+        StopProtection(s);
+    else
+        StartProtection(s);
+}
+
+void ProtectInstall(Session& s, TCADInstallInf& record) {
+    if (s.State.ProcessedDirs.IsProcessedDir(record.SupportDir)) {
+        s.View.AddMessage(record.VersionName + ":" + record.ProfileName + "已跳过。");
+        return;
+    }
+    s.View.AddMessage("为" + record.VersionName + "[" + record.ProfileName + "]建立保护。");
+    bool allWritten = true;
+    for (TLSPfile* slot : record.GuardSlots())
+        allWritten = WriteGuardFile(s, record.SupportDir, *slot) && allWritten;
+    s.View.AddMessage(allWritten ? "已生成保护文件." : "生成保护文件异常.");
+}
+
+bool WriteGuardFile(Session& s, const std::string& folder, TLSPfile& slot) {
+    plat::FileSystem& fs = s.Sys.Files;
+    if (!fs.DirExists(folder)) {
+        s.View.AddMessage("没有发现路径:\"" + folder + "\".");
+        AddLog(s, "PathNotExists", folder);
+        return false;
+    }
+    const std::string path = folder + "\\" + slot.FileName;
+    if (fs.FileExists(path)) {
+        // A file holds a line unless it is empty or starts with NUL.
+        const int first = fs.ReadFirstByte(path);
+        if (first > 0) {
+            s.View.AddMessage("发现\"" + path + "\",请留意.");
+            AddLog(s, "FileExists", path);
+            slot.Owned = false;
+            return false;
+        }
+        if (!fs.Delete(path)) {
+            AddLog(s, "FileDelete Faile", path);
+            return false;
+        }
+        AddLog(s, "FileDelete", path);
+    }
+    fs.WriteText(path, slot.Content + "\r\n");
+    slot.Owned = true;
+    AddLog(s, "CreateFile", path);
+    return true;
+}
+
+void LockInstallFiles(Session& s, TCADInstallInf& record) {
+    // Without an existing folder no open is tried: an empty folder text would
+    // make the paths relative to the root of the current drive.
+    const bool folderExists = s.Sys.Files.DirExists(record.SupportDir);
+    for (TLSPfile* slot : record.GuardSlots()) {
+        const std::string path = record.SupportDir + "\\" + slot->FileName;
+        if (folderExists) {
+            slot->Handle = OpenLocked(s, path);
+        } else {
+            slot->Handle = plat::FileLock();
+            s.View.AddMessage(path + "被占用!");
+        }
+    }
+    s.View.AddMessage("保护完成.");
+    if (!folderExists) return;
+
+    const std::vector<std::string> lsp = ListFilesByExt(s, record.SupportDir, "lsp");
+    std::vector<std::string> files = ListFilesByExt(s, record.SupportDir, "mnl");
+    files.insert(files.end(), lsp.begin(), lsp.end());
+    record.LockHandles.clear();
+    record.LockHandles.resize(files.size());
+    for (size_t i = files.size(); i-- > 0;) record.LockHandles[i] = OpenLocked(s, files[i]);
+}
+
+plat::FileLock OpenLocked(Session& s, const std::string& path) {
+    plat::FileLock lock = s.Sys.Files.OpenDenyWrite(path);
+    if (!lock.Valid()) s.View.AddMessage(path + "被占用!");
+    return lock;
+}
+
+std::vector<std::string> ListFilesByExt(Session& s, const std::string& folder,
+                                        const std::string& extension) {
+    const std::string prefix =
+        !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
+    std::vector<std::string> paths;
+    for (const std::string& name : s.Sys.Files.ListNames(prefix + "*." + extension))
+        paths.push_back(prefix + name);
+    return paths;
+}
+
+void ReleaseInstallLocks(TCADInstallInf& record) {
+    for (TLSPfile* slot : record.GuardSlots()) slot->Handle.Close();
+    for (size_t i = record.LockHandles.size(); i-- > 0;) record.LockHandles[i].Close();
+    record.LockHandles.clear();
+}
+
+void UnprotectInstall(Session& s, TCADInstallInf& record) {
+    const std::string who = record.VersionName + ":" + record.ProfileName;
+    if (s.State.ProcessedDirs.IsProcessedDir(record.SupportDir)) {
+        s.View.AddMessage(who + "已处理");
+        return;
+    }
+    for (TLSPfile* slot : record.GuardSlots())
+        RemoveGuardFile(s, record.SupportDir, record.VersionYear, *slot);
+    s.View.AddMessage(who + "保护已解除.");
+}
+
+bool RemoveGuardFile(Session& s, const std::string& folder, const std::string& year, TLSPfile& slot) {
+    if (!slot.Owned) return false;  // a file we did not write is never deleted
+    plat::FileSystem& fs = s.Sys.Files;
+    const std::string path = folder + "\\" + slot.FileName;
+    if (!fs.FileExists(path)) return false;
+    auto fail = [&] {
+        s.Sys.Shell.ShowMessage(slot.FileName + "Delete Error!");
+        AddLog(s, "Delete Error", path);
+        return false;
+    };
+    if (!fs.Delete(path)) return fail();
+    AddLog(s, "DeleteFile", path);
+    slot.Owned = false;
+    // An empty year-numbered .lsp stays in place of the guard.
+    if (slot.FileName.find(year + ".lsp") != std::string::npos) {
+        try {
+            fs.WriteText(path, "");
+        } catch (const plat::Error&) {
+            return fail();
+        }
+    }
+    return true;
+}
