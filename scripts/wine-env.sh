@@ -13,6 +13,9 @@ _xvfb_pid=
 
 wine_up() {
     export WINEPREFIX=$1
+    # Wine keeps a Linux file descriptor per open file handle; Windows has no
+    # such limit, and protection holds a handle per file.
+    ulimit -n 1048576 2>/dev/null || ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
     if [ -z "${DISPLAY:-}" ] || [ -n "${TOVRANE_OWN_DISPLAY:-}" ]; then
         local n
         for n in $(seq 91 140); do
