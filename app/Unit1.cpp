@@ -217,7 +217,7 @@ void TForm1::CreateControls() {
         if (c.id == IDC_Memo_Msg) exStyle = WS_EX_CLIENTEDGE;
         if (c.id == IDC_PanelRight) exStyle = WS_EX_CONTROLPARENT;
         HWND h = CreateWindowExW(exStyle, c.cls, Widen(c.text).c_str(),
-                                 WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | c.style, px(x), px(y),
+                                 WS_CHILD | WS_VISIBLE | c.style, px(x), px(y),
                                  px(c.w), px(c.h), parent, reinterpret_cast<HMENU>(c.id), instance,
                                  nullptr);
         SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
