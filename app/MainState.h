@@ -20,6 +20,8 @@ public:
     virtual void SetProtectionCaptions(const std::string& button, const std::string& menu) = 0;
     // Arms the one-second timer that hides the window after a protection start.
     virtual void StartAutoHideTimer() = 0;
+    // Shows the quick kill's confirmation dialog; true when the user confirmed.
+    virtual bool ConfirmQuickKill() = 0;
 };
 
 // Folders already handled by the running command. Compared upper-cased

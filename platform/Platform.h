@@ -81,7 +81,10 @@ public:
     // left as it was; false when it could not be written.
     virtual bool AppendLine(const std::string& path, const std::string& text) = 0;
     virtual bool Delete(const std::string& path) = 0;
+    // Fails when a file exists at `to`.
     virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
+    // Moves the file onto `to`, replacing the file there in one step.
+    virtual bool RenameReplacing(const std::string& from, const std::string& to) = 0;
     // Opens an existing file for reading, sharing read access only.
     // Returns an invalid lock when the open fails.
     virtual FileLock OpenDenyWrite(const std::string& path) = 0;

@@ -234,6 +234,16 @@ bool MemoryFileSystem::RenameFile(const std::string& from, const std::string& to
     return true;
 }
 
+bool MemoryFileSystem::RenameReplacing(const std::string& from, const std::string& to) {
+    const Entry* target = Find(to);
+    if (target) {
+        if (target->isDir || Blocked(Key(to)) || failDelete_.count(Key(to))) return false;
+        if (Blocked(Key(from)) || failRename_.count(Key(from)) || !FileExists(from)) return false;
+        Delete(to);
+    }
+    return RenameFile(from, to);
+}
+
 FileLock MemoryFileSystem::OpenDenyWrite(const std::string& path) {
     if (!FileExists(path) || held_.count(Key(path))) return FileLock();
     const std::intptr_t handle = nextHandle_++;

@@ -74,6 +74,7 @@ public:
     bool AppendLine(const std::string& path, const std::string& text) override;
     bool Delete(const std::string& path) override;
     bool RenameFile(const std::string& from, const std::string& to) override;
+    bool RenameReplacing(const std::string& from, const std::string& to) override;
     FileLock OpenDenyWrite(const std::string& path) override;
     std::vector<std::string> ListNames(const std::string& pattern) override;
 

@@ -110,6 +110,10 @@ bool Win32FileSystem::RenameFile(const std::string& from, const std::string& to)
     return MoveFileW(Widen(from).c_str(), Widen(to).c_str()) != 0;
 }
 
+bool Win32FileSystem::RenameReplacing(const std::string& from, const std::string& to) {
+    return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
 FileLock Win32FileSystem::OpenDenyWrite(const std::string& path) {
     FileHandle file = OpenForRead(path);
     if (!file.Valid()) return FileLock();

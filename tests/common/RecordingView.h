@@ -16,6 +16,12 @@ struct RecordingView : MainView {
         menuCaption = menu;
     }
     void StartAutoHideTimer() override { ++autoHideArmed; }
+    bool confirm = true;
+    int confirmations = 0;
+    bool ConfirmQuickKill() override {
+        ++confirmations;
+        return confirm;
+    }
     // The lines added since the mark, and a new mark.
     std::vector<std::string> Since(size_t& mark) {
         std::vector<std::string> out(lines.begin() + static_cast<long>(mark), lines.end());
