@@ -3,9 +3,12 @@
 #include <commctrl.h>
 
 #include "app/Controls.h"
+#include "cleanup/QuickKill.h"
+#include "cleanup/Restore.h"
 #include "discovery/Report.h"
 #include "protection/Protection.h"
 #include "platform/win32/Wide.h"
+#include "web/WebPages.h"
 
 using plat::win32::Narrow;
 using plat::win32::Widen;
@@ -150,6 +153,7 @@ bool TForm1::Create(HINSTANCE instance) {
     const int w = wr.right - wr.left, h = wr.bottom - wr.top;
     SetWindowPos(hwnd_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
                  (GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    formMsg_.Create(instance, hwnd_);
     return true;
 }
 
@@ -307,6 +311,15 @@ void TForm1::OnCommand(int id) {
         case IDC_Btn_ShowLog:
             Btn_ShowLogClick();
             break;
+        case IDC_Btn_About:
+            Btn_AboutClick();
+            break;
+        case IDC_Btn_KillVir:
+            RunCommand([this] { QuickKillCommand(session_); });
+            break;
+        case IDC_Btn_UndoKill:
+            RunCommand([this] { RestoreCommand(session_); });
+            break;
         case IDC_Btn_GetInf:
             RunCommand([this] { Btn_GetInfClick(); });
             break;
@@ -325,6 +338,10 @@ void TForm1::Btn_SafeLockClick() { ProtectionCommand(session_); }
 void TForm1::Btn_GetInfClick() { InstallReport(session_); }
 
 void TForm1::Btn_ShowLogClick() { shell_.Open(session_.Proc.LogFileName); }
+
+void TForm1::Btn_AboutClick() { shell_.Open(web::AboutPage()); }
+
+bool TForm1::ConfirmQuickKill() { return formMsg_.ShowModal(); }
 
 void TForm1::SetProtectionCaptions(const std::string& button, const std::string& menu) {
     SetWindowTextW(Control(IDC_Btn_SafeLock), Widen(button).c_str());

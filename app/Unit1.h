@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/MainState.h"
+#include "cleanup/Unit2.h"
 #include "platform/win32/Win32Platform.h"
 
 // Sent by a second instance to bring the running one to view.
@@ -27,6 +28,7 @@ public:
     void AddMessage(const std::string& line) override;
     void SetProtectionCaptions(const std::string& button, const std::string& menu) override;
     void StartAutoHideTimer() override;
+    bool ConfirmQuickKill() override;
 
 private:
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -43,6 +45,7 @@ private:
     void Btn_SafeLockClick();
     void Btn_GetInfClick();
     void Btn_ShowLogClick();
+    void Btn_AboutClick();
     void TimerAutoHideTimer();
     void SB_RightClick();
     void OptionsToPanel();
@@ -56,6 +59,7 @@ private:
     plat::win32::Win32Shell shell_;
     plat::win32::Win32Clock clock_;
     Session session_;
+    TFormMsg formMsg_{shell_};
 
     HWND hwnd_ = nullptr;
     HWND hwndForBoxes_ = nullptr;  // owner of the error box

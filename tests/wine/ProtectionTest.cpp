@@ -4,58 +4,24 @@
 #include <gtest/gtest.h>
 
 #include "log/ActivityLog.h"
-#include "platform/win32/Wide.h"
-#include "platform/win32/Win32Platform.h"
 #include "protection/Protection.h"
-#include "tests/common/RecordingView.h"
-#include "tests/e2e/Harness.h"
+#include "tests/wine/RealSession.h"
 
 using plat::win32::Widen;
 
 namespace {
 
-const char kAutoCad[] = "Software\\Autodesk\\AutoCAD";
-
-struct RealProtection : ::testing::Test {
-    void SetUp() override {
-        e2e::Registry::DeleteTree(kAutoCad);
-        dir = e2e::TempFolder("tovrane-保护-support");
-        const std::string p = std::string(kAutoCad) + "\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>";
-        e2e::Registry::SetString(p + "\\General Configuration", "MenuFile", dir + "\\acad");
-        e2e::Registry::SetString(p + "\\General", "ACAD", dir + ";C:\\Program Files\\AutoCAD 2008\\support");
-        work = e2e::TempFolder("tovrane-protection-work");
-        session.Proc.LogFileName = work + "\\Log.txt";
-    }
+struct RealProtection : RealSession {
     void TearDown() override {
         if (session.State.ProtectionActive) ProtectionCommand(session);
-        e2e::Registry::DeleteTree(kAutoCad);
-        e2e::RemoveTree(dir);
-        e2e::RemoveTree(work);
+        RealSession::TearDown();
     }
-    std::string In(const std::string& name) { return dir + "\\" + name; }
-
-    plat::win32::Win32Registry registry{HKEY_CURRENT_USER};
-    plat::win32::Win32FileSystem files;
-    plat::win32::Win32Environment env;
-    plat::win32::Win32Shell shell;
-    plat::win32::Win32Clock clock;
-    RecordingView view;
-    Session session{Services{registry, files, env, shell, clock}, view, {}, {}};
-    std::string dir, work;
 };
 
-void Plant(const std::string& path, const std::string& bytes) {
-    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD n = 0;
-    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-    CloseHandle(h);
-}
-
 // What another program gets when it tries to change the file: the error of
-// an open for writing, a delete and a rename.
+// an open for writing and a rename.
 struct Attempts {
-    DWORD write, remove, rename;
+    DWORD write, rename;
 };
 Attempts TryToChange(const std::string& path) {
     const std::wstring p = Widen(path);

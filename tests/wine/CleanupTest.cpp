@@ -1,0 +1,75 @@
+// Quick kill and restore on the real Win32 platform.
+#include <gtest/gtest.h>
+
+#include "cleanup/QuickKill.h"
+#include "cleanup/Restore.h"
+#include "tests/wine/RealSession.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+struct RealCleanup : RealSession {};
+}  // namespace
+
+TEST_F(RealCleanup, MovesSuspectsAsideAndBackInChineseFolders) {
+    Plant(In("acaddoc.lsp"), "(virus)\r\n");
+    Plant(program + "\\acad2008.lsp", "(autodesk)\r\n");
+    Plant(program + "\\cad.ini", "[x]\r\n");
+    QuickKillCommand(session);
+    EXPECT_EQ(view.lines.back(), "已处理3个病毒文件。");
+    EXPECT_EQ(e2e::ReadBytes(In("acaddoc.lsp_")), std::optional<std::string>("(virus)\r\n"));
+    EXPECT_FALSE(e2e::ReadBytes(In("acaddoc.lsp")));
+    EXPECT_EQ(e2e::ReadBytes(program + "\\acad2008.lsp"), std::optional<std::string>(""));
+    EXPECT_EQ(e2e::ReadBytes(program + "\\cad.ini_"), std::optional<std::string>("[x]\r\n"));
+
+    RestoreCommand(session);
+    EXPECT_EQ(view.lines.back(), "已还原3个备份文件。");
+    EXPECT_EQ(e2e::ReadBytes(In("acaddoc.lsp")), std::optional<std::string>("(virus)\r\n"));
+    EXPECT_EQ(e2e::ReadBytes(program + "\\acad2008.lsp"), std::optional<std::string>("(autodesk)\r\n"));
+    EXPECT_FALSE(e2e::ReadBytes(program + "\\acad2008.lsp_"));
+}
+
+TEST_F(RealCleanup, HeldSuspectAndUndeletableBackupAreReportedAndTheRunGoesOn) {
+    Plant(In("acad.lsp"), "(held)");
+    Plant(In("acad.fas"), "(fas)");
+    Plant(In("acad.fas_"), "(old backup)");
+    Plant(In("cad.lsp"), "(free)");
+    HANDLE suspect = HoldExclusively(In("acad.lsp"));
+    HANDLE backup = HoldExclusively(In("acad.fas_"));
+    ASSERT_NE(suspect, INVALID_HANDLE_VALUE);
+    ASSERT_NE(backup, INVALID_HANDLE_VALUE);
+    QuickKillCommand(session);
+    CloseHandle(suspect);
+    CloseHandle(backup);
+
+    const auto has = [&](const std::string& line) {
+        return std::find(view.lines.begin(), view.lines.end(), line) != view.lines.end();
+    };
+    EXPECT_TRUE(has("处理文件失败:" + In("acad.lsp")));
+    EXPECT_TRUE(has("处理文件失败:" + In("acad.fas")));
+    EXPECT_TRUE(has("发现并处理文件:" + In("cad.lsp")));
+    EXPECT_EQ(view.lines.back(), "已处理1个病毒文件。");
+    EXPECT_EQ(e2e::ReadBytes(In("acad.lsp")), std::optional<std::string>("(held)"));
+    EXPECT_EQ(e2e::ReadBytes(In("acad.fas_")), std::optional<std::string>("(old backup)"));
+    const std::string log = e2e::ReadBytes(session.Proc.LogFileName).value_or("");
+    EXPECT_NE(log.find("FileDelete Faile->\""), std::string::npos);
+    EXPECT_NE(log.find("Kill virus finish.->\"\" "), std::string::npos);
+}
+
+TEST_F(RealCleanup, RestoreLeavesATargetThatHoldsSomething) {
+    Plant(In("acad.mnl_"), "(backup)");
+    Plant(In("acad.mnl"), "(new)");
+    Plant(In("acad.lsp_"), "(backup lsp)");
+    Plant(In("acad.lsp"), "");
+    HANDLE held = HoldExclusively(In("acad.lsp"));  // a placeholder another program holds
+    RestoreCommand(session);
+    CloseHandle(held);
+    EXPECT_EQ(e2e::ReadBytes(In("acad.mnl")), std::optional<std::string>("(new)"));
+    EXPECT_EQ(e2e::ReadBytes(In("acad.mnl_")), std::optional<std::string>("(backup)"));
+    EXPECT_EQ(e2e::ReadBytes(In("acad.lsp_")), std::optional<std::string>("(backup lsp)"));
+    EXPECT_EQ(view.lines.back(), "未发现备份文件。");
+
+    RestoreCommand(session);  // once the placeholder is free it gives way
+    EXPECT_EQ(e2e::ReadBytes(In("acad.lsp")), std::optional<std::string>("(backup lsp)"));
+    EXPECT_EQ(view.lines.back(), "已还原1个备份文件。");
+}

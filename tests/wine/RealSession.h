@@ -1,0 +1,57 @@
+// A session on the real Win32 platform with one AutoCAD 2008 profile whose
+// support folder and search path lie in fresh folders.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "app/MainState.h"
+#include "platform/win32/Wide.h"
+#include "platform/win32/Win32Platform.h"
+#include "tests/common/RecordingView.h"
+#include "tests/e2e/Harness.h"
+
+struct RealSession : ::testing::Test {
+    static constexpr const char* kAutoCad = "Software\\Autodesk\\AutoCAD";
+
+    void SetUp() override {
+        e2e::Registry::DeleteTree(kAutoCad);
+        dir = e2e::TempFolder("tovrane-保护-support");
+        program = e2e::TempFolder("tovrane-程序-support");
+        const std::string p = std::string(kAutoCad) + "\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>";
+        e2e::Registry::SetString(p + "\\General Configuration", "MenuFile", dir + "\\acad");
+        e2e::Registry::SetString(p + "\\General", "ACAD",
+                                 dir + ";C:\\Program Files\\AutoCAD 2008\\support;" + program);
+        work = e2e::TempFolder("tovrane-session-work");
+        session.Proc.LogFileName = work + "\\Log.txt";
+    }
+    void TearDown() override {
+        e2e::Registry::DeleteTree(kAutoCad);
+        for (const std::string& d : {dir, program, work}) e2e::RemoveTree(d);
+    }
+    std::string In(const std::string& name) { return dir + "\\" + name; }
+
+    static void Plant(const std::string& path, const std::string& bytes) {
+        HANDLE h = CreateFileW(plat::win32::Widen(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+        DWORD n = 0;
+        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+        CloseHandle(h);
+    }
+    // Another program's open of the file, sharing nothing.
+    static HANDLE HoldExclusively(const std::string& path) {
+        return CreateFileW(plat::win32::Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    }
+
+    plat::win32::Win32Registry registry{HKEY_CURRENT_USER};
+    plat::win32::Win32FileSystem files;
+    plat::win32::Win32Environment env;
+    plat::win32::Win32Shell shell;
+    plat::win32::Win32Clock clock;
+    RecordingView view;
+    Session session{Services{registry, files, env, shell, clock}, view, {}, {}};
+    std::string dir, program, work;
+};
