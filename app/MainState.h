@@ -22,6 +22,10 @@ public:
     virtual void StartAutoHideTimer() = 0;
     // Shows the quick kill's confirmation dialog; true when the user confirmed.
     virtual bool ConfirmQuickKill() = 0;
+    // The four check boxes of the options group.
+    virtual TOptions PanelOptions() = 0;
+    virtual void SetPanelOptions(const TOptions& options) = 0;
+    virtual void SetPanelAutoStart(bool ticked) = 0;
 };
 
 // Folders already handled by the running command. Compared upper-cased
@@ -38,6 +42,7 @@ private:
 
 struct Services {
     plat::Registry& CurrentUser;
+    plat::Registry& LocalMachine;
     plat::FileSystem& Files;
     plat::Environment& Env;
     plat::Shell& Shell;

@@ -7,6 +7,8 @@
 #include "cleanup/Restore.h"
 #include "discovery/Report.h"
 #include "protection/Protection.h"
+#include "res/resource.h"
+#include "settings/OptionsPanel.h"
 #include "platform/win32/Wide.h"
 #include "web/WebPages.h"
 
@@ -25,6 +27,10 @@ const int kClientWidth = 738, kClientHeight = 353;
 const int kCollapsedWidth = 500;
 const int kPanelWidth = 193;
 const UINT_PTR kTimerAutoHide = 1;
+const UINT WM_TRAY_NOTIFY = WM_APP + 1;
+
+// Items of the tray menu PopupMenu2.
+enum MenuId { IDM_Menu_Show = 301, IDM_Menu_StartStop, IDM_Menu_Exit };
 
 const char* const kWelcome[] = {
     "欢迎使用ACADDOC病毒防护工具，本软件通过锁死易被病毒感染的CAD文件。",
@@ -111,18 +117,22 @@ bool RegisterClasses(HINSTANCE instance, WNDPROC formProc) {
 
     wc.lpfnWndProc = formProc;
     wc.lpszClassName = kClassName;
-    wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
     return RegisterClassExW(&wc) != 0;
 }
 
 }  // namespace
 
 TForm1::TForm1()
-    : session_{Services{currentUser_, files_, env_, shell_, clock_}, *this, {}, {}} {}
+    : session_{Services{currentUser_, localMachine_, files_, env_, shell_, clock_}, *this, {}, {}} {}
 
 TForm1::~TForm1() {
     if (hwnd_) DestroyWindow(hwnd_);
     if (font_) DeleteObject(font_);
+    if (trayImage_) DestroyIcon(trayImage_);
 }
 
 bool TForm1::Create(HINSTANCE instance) {
@@ -144,6 +154,12 @@ bool TForm1::Create(HINSTANCE instance) {
     if (!hwnd_) return false;
     shell_.SetOwner(hwnd_);
     hwndForBoxes_ = hwnd_;
+    // The tray shows its own 20 x 20 image, not the program icon.
+    trayImage_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TRAY), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CYSMICON), 0));
+    tray_.Init(hwnd_, WM_TRAY_NOTIFY, trayImage_, kTitle);
+    taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     FormCreate();
     if (!claimed_) return false;
 
@@ -176,27 +192,56 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             CreateControls();
             return 0;
         case WM_COMMAND:
-            if (HIWORD(wp) == BN_CLICKED) OnCommand(LOWORD(wp));
+            if (HIWORD(wp) == BN_CLICKED) OnCommand(LOWORD(wp));  // menu items too
             return 0;
         case WM_TIMER:
             if (wp == kTimerAutoHide) TimerAutoHideTimer();
             return 0;
         case WM_RESTORE_INSTANCE:
-            RestoreInstance();
+            WMRestoreInstance();
+            return 0;
+        case WM_TRAY_NOTIFY:
+            if (lp == WM_LBUTTONUP) CoolTrayIconClick();
+            if (lp == WM_RBUTTONUP) ShowTrayMenu();
+            return 0;
+        case WM_SYSCOMMAND:
+            // Minimising (from the task bar, for instance) goes to the tray.
+            if ((wp & 0xFFF0) == SC_MINIMIZE) {
+                tray_.Show();
+                ShowWindow(hwnd_, SW_HIDE);
+                return 0;
+            }
+            break;
+        case WM_SIZE:
+            if (wp == SIZE_MINIMIZED) {
+                tray_.Show();
+                ShowWindow(hwnd_, SW_HIDE);
+            }
             return 0;
         case WM_CLOSE:
-            // Without a tray to hide in, any close ends the program.
+            FormCloseQuery();
+            return 0;
+        case WM_QUERYENDSESSION:
             session_.State.ExitRequested = true;
-            DestroyWindow(hwnd_);
+            PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+            return TRUE;
+        case WM_ENDSESSION:
+            // The process may be ended as soon as this returns: tear down now.
+            if (wp) DestroyWindow(hwnd_);
             return 0;
         case WM_DESTROY:
             FormDestroy();
+            tray_.Hide();
             PostQuitMessage(0);
             return 0;
         case WM_NCDESTROY:
             SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
             hwnd_ = nullptr;
             break;
+    }
+    if (msg == taskbarCreated_ && msg != 0) {
+        tray_.Restore();
+        return 0;
     }
     return DefWindowProcW(hwnd_, msg, wp, lp);
 }
@@ -267,7 +312,7 @@ void TForm1::FormCreate() {
         const std::string exe = env_.ExeFilePath();
         proc.ExeDir = exe.substr(0, exe.rfind('\\') + 1);
 
-        // Options are not stored yet: they keep their all-false start values.
+        LoadOptions(localMachine_, currentUser_, proc.Options);
 
         RECT wr;
         GetWindowRect(hwnd_, &wr);
@@ -278,7 +323,10 @@ void TForm1::FormCreate() {
         proc.LogFileName = "Log.txt";
         proc.UserProfileDir = env_.GetVar("USERPROFILE").value_or(std::string());
 
-        // Protection at start-up and the banner plug in here.
+        // Before the window is first shown, so that its messages are there.
+        if (proc.Options.AutoProtect) ProtectionCommand(session_);
+
+        // The banner plugs in here.
     });
 }
 
@@ -289,7 +337,7 @@ void TForm1::FormDestroy() {
     hwndForBoxes_ = nullptr;
     RunCommand([this] {
         if (session_.State.ProtectionActive) ProtectionCommand(session_);
-        // Saving the options plugs in here.
+        SaveOptions(localMachine_, currentUser_, session_.Proc.Options);
     });
 }
 
@@ -306,7 +354,14 @@ void TForm1::RunCommand(const std::function<void()>& command) {
 void TForm1::OnCommand(int id) {
     switch (id) {
         case IDC_Btn_SafeLock:
+        case IDM_Menu_StartStop:
             RunCommand([this] { Btn_SafeLockClick(); });
+            break;
+        case IDM_Menu_Show:
+            CoolTrayIconClick();
+            break;
+        case IDC_Btn_OptionDo:
+            RunCommand([this] { ApplyOptionsCommand(session_); });
             break;
         case IDC_Btn_ShowLog:
             Btn_ShowLogClick();
@@ -327,8 +382,8 @@ void TForm1::OnCommand(int id) {
             RunCommand([this] { SB_RightClick(); });
             break;
         case IDC_Btn_Exit:
-            session_.State.ExitRequested = true;
-            PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+        case IDM_Menu_Exit:
+            Btn_ExitClick();
             break;
     }
 }
@@ -351,7 +406,7 @@ void TForm1::SetProtectionCaptions(const std::string& button, const std::string&
 void TForm1::StartAutoHideTimer() { SetTimer(hwnd_, kTimerAutoHide, 1000, nullptr); }
 
 void TForm1::TimerAutoHideTimer() {
-    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    SendMessageW(hwnd_, WM_CLOSE, 0, 0);
     KillTimer(hwnd_, kTimerAutoHide);
 }
 
@@ -362,23 +417,72 @@ void TForm1::SB_RightClick() {
     GetWindowRect(hwnd_, &wr);
     SetWindowPos(hwnd_, nullptr, 0, 0, wr.right - wr.left + (down ? delta : -delta),
                  wr.bottom - wr.top, SWP_NOMOVE | SWP_NOZORDER);
-    if (down) OptionsToPanel();
+    if (down) OptionsToPanel(session_);
 }
 
-void TForm1::OptionsToPanel() {
-    const TOptions& o = session_.Proc.Options;
-    const std::pair<int, bool> boxes[] = {{IDC_CB_AutoStart, o.AutoStart},
-                                          {IDC_CB_AutoProtect, o.AutoProtect},
-                                          {IDC_CB_AutoKill, o.AutoKill},
-                                          {IDC_CB_AutoHide, o.AutoHide}};
-    for (const auto& [id, on] : boxes)
-        SendMessageW(Control(id), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+namespace {
+bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+void Check(HWND box, bool on) { SendMessageW(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
+}  // namespace
+
+TOptions TForm1::PanelOptions() {
+    TOptions o;
+    o.AutoStart = Checked(Control(IDC_CB_AutoStart));
+    o.AutoProtect = Checked(Control(IDC_CB_AutoProtect));
+    o.AutoKill = Checked(Control(IDC_CB_AutoKill));
+    o.AutoHide = Checked(Control(IDC_CB_AutoHide));
+    return o;
 }
 
-void TForm1::RestoreInstance() {
-    if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
-    ShowWindow(hwnd_, SW_SHOW);
+void TForm1::SetPanelOptions(const TOptions& o) {
+    Check(Control(IDC_CB_AutoStart), o.AutoStart);
+    Check(Control(IDC_CB_AutoProtect), o.AutoProtect);
+    Check(Control(IDC_CB_AutoKill), o.AutoKill);
+    Check(Control(IDC_CB_AutoHide), o.AutoHide);
+}
+
+void TForm1::SetPanelAutoStart(bool ticked) { Check(Control(IDC_CB_AutoStart), ticked); }
+
+void TForm1::FormCloseQuery() {
+    if (session_.State.ExitRequested) {
+        DestroyWindow(hwnd_);
+        return;
+    }
+    // Protection, if active, stays active while the window is hidden.
+    tray_.Show();
+    ShowWindow(hwnd_, SW_HIDE);
+}
+
+void TForm1::CoolTrayIconClick() {
+    ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(hwnd_);
+    tray_.Hide();
+}
+
+void TForm1::ShowTrayMenu() {
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    AppendMenuW(menu, MF_STRING, IDM_Menu_Show, Widen("显示界面").c_str());
+    AppendMenuW(menu, MF_STRING, IDM_Menu_StartStop, Widen(menuStartStop_).c_str());
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, IDM_Menu_Exit, Widen("  退  出").c_str());
+    POINT pt;
+    GetCursorPos(&pt);
+    // Without the foreground the menu would not close on a click elsewhere.
+    SetForegroundWindow(hwnd_);
+    TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, pt.x, pt.y, 0, hwnd_, nullptr);
+    PostMessageW(hwnd_, WM_NULL, 0, 0);
+    DestroyMenu(menu);
+}
+
+void TForm1::Btn_ExitClick() {
+    session_.State.ExitRequested = true;
+    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+}
+
+void TForm1::WMRestoreInstance() {
+    SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+    CoolTrayIconClick();
 }
 
 void TForm1::AddMessage(const std::string& line) {

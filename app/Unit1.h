@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/MainState.h"
+#include "app/Tray.h"
 #include "cleanup/Unit2.h"
 #include "platform/win32/Win32Platform.h"
 
@@ -29,6 +30,9 @@ public:
     void SetProtectionCaptions(const std::string& button, const std::string& menu) override;
     void StartAutoHideTimer() override;
     bool ConfirmQuickKill() override;
+    TOptions PanelOptions() override;
+    void SetPanelOptions(const TOptions& options) override;
+    void SetPanelAutoStart(bool ticked) override;
 
 private:
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -42,24 +46,33 @@ private:
     // Runs one command; an unexpected error ends it with the error box.
     void RunCommand(const std::function<void()>& command);
 
+    // Any request to close the window: it ends the program only once an exit
+    // was asked for, otherwise the window hides to the tray.
+    void FormCloseQuery();
+    void CoolTrayIconClick();
+    void ShowTrayMenu();
+    void Btn_ExitClick();
     void Btn_SafeLockClick();
     void Btn_GetInfClick();
     void Btn_ShowLogClick();
     void Btn_AboutClick();
     void TimerAutoHideTimer();
     void SB_RightClick();
-    void OptionsToPanel();
-    void RestoreInstance();
+    void WMRestoreInstance();
 
     HWND Control(int id) const { return GetDlgItem(id < 200 ? hwnd_ : panel_, id); }
 
     plat::win32::Win32Registry currentUser_{HKEY_CURRENT_USER};
+    plat::win32::Win32Registry localMachine_{HKEY_LOCAL_MACHINE};
     plat::win32::Win32FileSystem files_;
     plat::win32::Win32Environment env_;
     plat::win32::Win32Shell shell_;
     plat::win32::Win32Clock clock_;
     Session session_;
     TFormMsg formMsg_{shell_};
+    TrayIcon tray_;
+    HICON trayImage_ = nullptr;
+    UINT taskbarCreated_ = 0;
 
     HWND hwnd_ = nullptr;
     HWND hwndForBoxes_ = nullptr;  // owner of the error box

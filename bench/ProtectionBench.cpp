@@ -45,12 +45,13 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 struct Bench {
     plat::win32::Win32Registry registry{HKEY_CURRENT_USER};
+    plat::win32::Win32Registry machine{HKEY_LOCAL_MACHINE};
     plat::win32::Win32FileSystem files;
     plat::win32::Win32Environment env;
     plat::win32::Win32Shell shell;
     plat::win32::Win32Clock clock;
     RecordingView view;
-    Session session{Services{registry, files, env, shell, clock}, view, {}, {}};
+    Session session{Services{registry, machine, files, env, shell, clock}, view, {}, {}};
 };
 
 // The paths a start opens, in its order: per record the five guards, then the

@@ -28,6 +28,9 @@ public:
     // A REG_SZ or REG_EXPAND_SZ value as stored (never expanded); nullopt when
     // missing. A value of another type throws Error.
     virtual std::optional<std::string> ReadText(const std::string& name) = 0;
+    // A REG_DWORD value; nullopt when missing or of another type.
+    virtual std::optional<std::uint32_t> ReadInt(const std::string& name) = 0;
+    virtual bool WriteInt(const std::string& name, std::uint32_t value) = 0;
 };
 
 // A registry hive; paths are relative to its root and use backslashes.
@@ -37,6 +40,8 @@ public:
     virtual bool KeyExists(const std::string& path) = 0;
     // nullptr when the key is missing (and create is false) or cannot be opened.
     virtual std::unique_ptr<RegKey> OpenKey(const std::string& path, bool create) = 0;
+    // Deletes the key and everything below it; false when it could not.
+    virtual bool DeleteKey(const std::string& path) = 0;
 };
 
 class FileSystem;
@@ -112,7 +117,18 @@ public:
     virtual void Open(const std::string& target) = 0;
     // A message box with an OK button titled "Tovrane".
     virtual void ShowMessage(const std::string& text) = 0;
+    // A shell special folder (CSIDL number), without a trailing backslash;
+    // empty when the shell does not know it.
+    virtual std::string SpecialFolder(int folderId) = 0;
+    // Writes a shell link file at linkPath (taken as given) through the shell
+    // link object. False when the object could not be made or saved.
+    virtual bool SaveShellLink(const std::string& target, const std::string& arguments,
+                               const std::string& workFolder, const std::string& linkPath) = 0;
 };
+
+// Shell special folders used by the program.
+constexpr int kStartupFolder = 7;         // the current user's Startup folder
+constexpr int kCommonStartupFolder = 24;  // the all-users Startup folder
 
 class Clock {
 public:

@@ -32,17 +32,34 @@ public:
         return names;
     }
     std::optional<std::string> ReadText(const std::string& name) override {
-        const std::string want = text::UpperAscii(name);
-        for (const auto& [valueName, value] : node_->values) {
-            if (text::UpperAscii(valueName) != want) continue;
-            if (value.first != ValueType::Sz && value.first != ValueType::ExpandSz)
-                throw Error("Invalid data type for '" + name + "'");
-            return value.second;
-        }
-        return std::nullopt;
+        const auto* value = Find(name);
+        if (!value) return std::nullopt;
+        if (value->first != ValueType::Sz && value->first != ValueType::ExpandSz)
+            throw Error("Invalid data type for '" + name + "'");
+        return value->second;
     }
+    std::optional<std::uint32_t> ReadInt(const std::string& name) override {
+        const auto* value = Find(name);
+        if (!value || value->first != ValueType::Dword) return std::nullopt;
+        return static_cast<std::uint32_t>(std::stoul(value->second));
+    }
+    bool WriteInt(const std::string& name, std::uint32_t v) override {
+        if (readOnly_) return false;
+        if (auto* value = Find(name)) {
+            *value = {ValueType::Dword, std::to_string(v)};
+            return true;
+        }
+        node_->values.push_back({name, {ValueType::Dword, std::to_string(v)}});
+        return true;
+    }
+    bool readOnly_ = false;
 
 private:
+    std::pair<ValueType, std::string>* Find(const std::string& name) {
+        for (auto& [valueName, value] : node_->values)
+            if (text::UpperAscii(valueName) == text::UpperAscii(name)) return &value;
+        return nullptr;
+    }
     MemoryRegistry::Node* node_;
 };
 
@@ -65,9 +82,9 @@ MemoryRegistry::Node* MemoryRegistry::Find(const std::string& path, bool create)
     return node;
 }
 
-bool MemoryRegistry::Denied(const std::string& path) const {
+bool MemoryRegistry::Below(const std::string& path, const std::set<std::string>& keys) {
     const std::string up = Upper(path);
-    for (const std::string& d : denied_)
+    for (const std::string& d : keys)
         if (up == d || (up.size() > d.size() && up.compare(0, d.size(), d) == 0 && up[d.size()] == '\\'))
             return true;
     return false;
@@ -88,14 +105,42 @@ void MemoryRegistry::SetValue(const std::string& keyPath, const std::string& nam
 }
 
 bool MemoryRegistry::KeyExists(const std::string& path) {
-    return !Denied(path) && Find(path, false) != nullptr;
+    return !Below(path, denied_) && Find(path, false) != nullptr;
 }
 
 std::unique_ptr<RegKey> MemoryRegistry::OpenKey(const std::string& path, bool create) {
-    if (Denied(path)) return nullptr;
+    if (Below(path, denied_)) return nullptr;
+    const bool readOnly = Below(path, readOnly_);
+    if (create && readOnly) return nullptr;  // creating asks for write access
     Node* node = Find(path, create);
     if (!node) return nullptr;
-    return std::make_unique<MemoryKey>(node);
+    auto key = std::make_unique<MemoryKey>(node);
+    key->readOnly_ = readOnly;
+    return key;
+}
+
+std::optional<std::pair<ValueType, std::string>> MemoryRegistry::Value(const std::string& keyPath,
+                                                                       const std::string& name) {
+    Node* node = Find(keyPath, false);
+    if (!node) return std::nullopt;
+    for (const auto& [valueName, value] : node->values)
+        if (Upper(valueName) == Upper(name)) return value;
+    return std::nullopt;
+}
+
+bool MemoryRegistry::DeleteKey(const std::string& path) {
+    if (Below(path, denied_) || Below(path, readOnly_)) return false;
+    const size_t slash = path.rfind('\\');
+    Node* parent = slash == std::string::npos ? &root_ : Find(path.substr(0, slash), false);
+    if (!parent) return false;
+    const std::string leaf = Upper(slash == std::string::npos ? path : path.substr(slash + 1));
+    for (auto it = parent->children.begin(); it != parent->children.end(); ++it) {
+        if (Upper(it->name) == leaf) {
+            parent->children.erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -263,6 +308,19 @@ std::vector<std::string> MemoryFileSystem::ListNames(const std::string& pattern)
         if (text::WildMatch(mask, name)) names.push_back(name);
     }
     return names;
+}
+
+std::string MemoryShell::SpecialFolder(int folderId) {
+    auto it = folders.find(folderId);
+    return it == folders.end() ? std::string() : it->second;
+}
+
+bool MemoryShell::SaveShellLink(const std::string& target, const std::string& arguments,
+                                const std::string& workFolder, const std::string& linkPath) {
+    if (failLinks) return false;
+    links[linkPath] = Link{target, arguments, workFolder};
+    if (files_) files_->AddFile(linkPath, "L");
+    return true;
 }
 
 std::optional<std::string> MemoryEnvironment::GetVar(const std::string& name) {

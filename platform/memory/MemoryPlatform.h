@@ -24,9 +24,15 @@ public:
     }
     // Opening this key (or any key below it) fails as for lack of rights.
     void DenyOpen(const std::string& path) { denied_.insert(Upper(path)); }
+    // The key can be read but not created or written, as for a standard user
+    // under HKEY_LOCAL_MACHINE.
+    void DenyWrite(const std::string& path) { readOnly_.insert(Upper(path)); }
+    std::optional<std::pair<ValueType, std::string>> Value(const std::string& keyPath,
+                                                           const std::string& name);
 
     bool KeyExists(const std::string& path) override;
     std::unique_ptr<RegKey> OpenKey(const std::string& path, bool create) override;
+    bool DeleteKey(const std::string& path) override;
 
     struct Node {
         std::string name;
@@ -37,9 +43,9 @@ public:
 private:
     static std::string Upper(const std::string& s);
     Node* Find(const std::string& path, bool create);
-    bool Denied(const std::string& path) const;
+    static bool Below(const std::string& path, const std::set<std::string>& keys);
     Node root_;
-    std::set<std::string> denied_;
+    std::set<std::string> denied_, readOnly_;
 };
 
 class MemoryFileSystem : public FileSystem {
@@ -109,10 +115,27 @@ public:
 
 class MemoryShell : public Shell {
 public:
+    explicit MemoryShell(MemoryFileSystem* files = nullptr) : files_(files) {}
     std::vector<std::string> opened;
     std::vector<std::string> boxes;
+    std::map<int, std::string> folders = {
+        {kStartupFolder, "C:\\Users\\张工\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
+        {kCommonStartupFolder, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp"}};
+    struct Link {
+        std::string target, arguments, workFolder;
+    };
+    std::map<std::string, Link> links;  // by path as given
+    bool failLinks = false;
+
     void Open(const std::string& target) override { opened.push_back(target); }
     void ShowMessage(const std::string& text) override { boxes.push_back(text); }
+    std::string SpecialFolder(int folderId) override;
+    // Also writes a file at the path when a file system was given.
+    bool SaveShellLink(const std::string& target, const std::string& arguments,
+                       const std::string& workFolder, const std::string& linkPath) override;
+
+private:
+    MemoryFileSystem* files_;
 };
 
 class MemoryClock : public Clock {

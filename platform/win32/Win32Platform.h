@@ -12,6 +12,7 @@ public:
     explicit Win32Registry(HKEY root) : root_(root) {}
     bool KeyExists(const std::string& path) override;
     std::unique_ptr<RegKey> OpenKey(const std::string& path, bool create) override;
+    bool DeleteKey(const std::string& path) override;
 
 private:
     HKEY root_;
@@ -47,6 +48,9 @@ public:
     void SetOwner(HWND owner) { owner_ = owner; }
     void Open(const std::string& target) override;
     void ShowMessage(const std::string& text) override;
+    std::string SpecialFolder(int folderId) override;
+    bool SaveShellLink(const std::string& target, const std::string& arguments,
+                       const std::string& workFolder, const std::string& linkPath) override;
 
 private:
     HWND owner_ = nullptr;

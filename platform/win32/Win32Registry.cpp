@@ -61,6 +61,21 @@ public:
         return Narrow(value);
     }
 
+    std::optional<std::uint32_t> ReadInt(const std::string& name) override {
+        DWORD type = 0, value = 0, size = sizeof value;
+        if (RegQueryValueExW(key_.Get(), Widen(name).c_str(), nullptr, &type,
+                             reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+            type != REG_DWORD || size != sizeof value)
+            return std::nullopt;
+        return value;
+    }
+
+    bool WriteInt(const std::string& name, std::uint32_t value) override {
+        const DWORD v = value;
+        return RegSetValueExW(key_.Get(), Widen(name).c_str(), 0, REG_DWORD,
+                              reinterpret_cast<const BYTE*>(&v), sizeof v) == ERROR_SUCCESS;
+    }
+
 private:
     KeyHandle key_;
 };
@@ -85,6 +100,11 @@ std::unique_ptr<RegKey> Win32Registry::OpenKey(const std::string& path, bool cre
         rc = RegOpenKeyExW(root_, Widen(path).c_str(), 0, KEY_READ, &key);
     if (rc != ERROR_SUCCESS) return nullptr;
     return std::make_unique<Win32Key>(KeyHandle(key));
+}
+
+bool Win32Registry::DeleteKey(const std::string& path) {
+    const LONG rc = RegDeleteTreeW(root_, Widen(path).c_str());
+    return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace plat::win32

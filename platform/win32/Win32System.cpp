@@ -1,7 +1,10 @@
 #include "platform/win32/Win32Platform.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
+#include "platform/win32/ComPtr.h"
 #include "platform/win32/Wide.h"
 
 namespace plat::win32 {
@@ -38,6 +41,30 @@ void Win32Shell::Open(const std::string& target) {
 
 void Win32Shell::ShowMessage(const std::string& text) {
     MessageBoxW(owner_, Widen(text).c_str(), L"Tovrane", MB_OK);
+}
+
+std::string Win32Shell::SpecialFolder(int folderId) {
+    wchar_t path[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPathW(owner_, path, folderId, FALSE)) return std::string();
+    std::string folder = Narrow(path);
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    return folder;
+}
+
+bool Win32Shell::SaveShellLink(const std::string& target, const std::string& arguments,
+                               const std::string& workFolder, const std::string& linkPath) {
+    ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.PutVoid())))
+        return false;
+    if (FAILED(link->SetPath(Widen(target).c_str())) ||
+        FAILED(link->SetArguments(Widen(arguments).c_str())) ||
+        FAILED(link->SetWorkingDirectory(Widen(workFolder).c_str())))
+        return false;
+    ComPtr<IPersistFile> file;
+    if (FAILED(link->QueryInterface(IID_IPersistFile, file.PutVoid()))) return false;
+    // Saved without becoming the object's current file.
+    return SUCCEEDED(file->Save(Widen(linkPath).c_str(), FALSE));
 }
 
 std::string Win32Clock::DateTimeStamp() {

@@ -22,6 +22,10 @@ struct RecordingView : MainView {
         ++confirmations;
         return confirm;
     }
+    TOptions panel;
+    TOptions PanelOptions() override { return panel; }
+    void SetPanelOptions(const TOptions& options) override { panel = options; }
+    void SetPanelAutoStart(bool ticked) override { panel.AutoStart = ticked; }
     // The lines added since the mark, and a new mark.
     std::vector<std::string> Since(size_t& mark) {
         std::vector<std::string> out(lines.begin() + static_cast<long>(mark), lines.end());

@@ -25,6 +25,7 @@ const Lines kWarning = {
 
 struct CleanupWindow : ::testing::Test {
     void SetUp() override {
+        ClearStoredOptions();
         Registry::DeleteTree(kAutoCad);
         work = TempFolder("tovrane-e2e-clean");
         support = TempFolder("tovrane-e2e-用户支持");

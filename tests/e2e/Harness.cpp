@@ -146,18 +146,43 @@ void Registry::SetString(const std::string& key, const std::string& name, const 
     RegCloseKey(h);
 }
 
-void Registry::SetDword(const std::string& key, const std::string& name, DWORD value) {
+void Registry::SetDword(const std::string& key, const std::string& name, DWORD value, HKEY root) {
     HKEY h = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, Widen(key).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                        &h, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(root, Widen(key).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h,
+                        nullptr) != ERROR_SUCCESS)
         return;
     RegSetValueExW(h, Widen(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                    sizeof value);
     RegCloseKey(h);
 }
 
-void Registry::DeleteTree(const std::string& key) {
-    RegDeleteTreeW(HKEY_CURRENT_USER, Widen(key).c_str());
+std::optional<DWORD> Registry::GetDword(const std::string& key, const std::string& name, HKEY root) {
+    DWORD value = 0, size = sizeof value, type = 0;
+    if (RegGetValueW(root, Widen(key).c_str(), Widen(name).c_str(), RRF_RT_REG_DWORD, &type, &value,
+                     &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
+void Registry::DeleteTree(const std::string& key, HKEY root) {
+    RegDeleteTreeW(root, Widen(key).c_str());
+}
+
+namespace {
+const char kOptions[] = "Software\\Pellworth\\Tovrane";
+}
+
+void ClearStoredOptions() {
+    Registry::DeleteTree(kOptions, HKEY_LOCAL_MACHINE);
+    Registry::DeleteTree(kOptions, HKEY_CURRENT_USER);
+}
+
+void StoreOptions(bool autoStart, bool autoProtect, bool autoKill, bool autoHide) {
+    ClearStoredOptions();
+    Registry::SetDword(kOptions, "AutoStart", autoStart, HKEY_LOCAL_MACHINE);
+    Registry::SetDword(kOptions, "AutoProtect", autoProtect, HKEY_LOCAL_MACHINE);
+    Registry::SetDword(kOptions, "AutoKill", autoKill, HKEY_LOCAL_MACHINE);
+    Registry::SetDword(kOptions, "AutoHide", autoHide, HKEY_LOCAL_MACHINE);
 }
 
 std::string App::ExePath() {
@@ -261,6 +286,19 @@ std::string App::DialogText(HWND dialog) {
         if (_wcsicmp(cls, L"Static") == 0) all += WindowText(child) + "\n";
     }
     return all;
+}
+
+int App::Width() {
+    RECT r;
+    GetWindowRect(Window(), &r);
+    return r.right - r.left;
+}
+
+void App::ClickTrayIcon() { PostMessageW(Window(), WM_APP + 1, 1, WM_LBUTTONUP); }
+
+void App::ChooseTrayMenu(int item) {
+    const int ids[] = {301, 302, 0, 303};
+    PostMessageW(Window(), WM_COMMAND, MAKEWPARAM(ids[item], 0), 0);
 }
 
 bool App::WaitForExit(std::chrono::milliseconds timeout) {

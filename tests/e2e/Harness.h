@@ -29,13 +29,21 @@ std::optional<std::string> ReadBytes(const std::string& path);
 std::string TempFolder(const std::string& name);  // a fresh, empty folder
 void RemoveTree(const std::string& path);
 
-// HKEY_CURRENT_USER of the test prefix, for seeding AutoCAD's keys.
+// The registry of the test prefix (HKEY_CURRENT_USER unless told), for
+// seeding AutoCAD's keys and the options.
 struct Registry {
     static void SetString(const std::string& key, const std::string& name, const std::string& value,
                           DWORD type = REG_EXPAND_SZ);
-    static void SetDword(const std::string& key, const std::string& name, DWORD value);
-    static void DeleteTree(const std::string& key);
+    static void SetDword(const std::string& key, const std::string& name, DWORD value,
+                         HKEY root = HKEY_CURRENT_USER);
+    static std::optional<DWORD> GetDword(const std::string& key, const std::string& name,
+                                         HKEY root = HKEY_CURRENT_USER);
+    static void DeleteTree(const std::string& key, HKEY root = HKEY_CURRENT_USER);
 };
+
+// The program's options key, in both hives.
+void ClearStoredOptions();
+void StoreOptions(bool autoStart, bool autoProtect, bool autoKill, bool autoHide);
 
 // One running copy of the program.
 class App {
@@ -67,6 +75,13 @@ public:
     HWND WaitForDialog(const std::string& title, std::chrono::milliseconds timeout = 10s);
     // All the static texts of a dialog, joined by line breaks.
     static std::string DialogText(HWND dialog);
+
+    // The main window's state as the harness sees it.
+    bool Visible() { return IsWindowVisible(Window()) != 0; }
+    int Width();
+    // What the shell sends when the tray icon is clicked, and the tray menu's items.
+    void ClickTrayIcon();
+    void ChooseTrayMenu(int item);  // 0 显示界面, 1 start/stop, 3 退出
 
     bool WaitForExit(std::chrono::milliseconds timeout = 10s);
     DWORD ExitCode();

@@ -29,6 +29,7 @@ void SeedProfile(const std::string& release, const std::string& product, const s
 
 struct MainWindow : ::testing::Test {
     void SetUp() override {
+        ClearStoredOptions();
         Registry::DeleteTree(kAutoCad);
         work = TempFolder("tovrane-e2e");
     }

@@ -14,6 +14,7 @@ const char kAutoCad[] = "Software\\Autodesk\\AutoCAD";
 
 struct ProtectionWindow : ::testing::Test {
     void SetUp() override {
+        ClearStoredOptions();
         Registry::DeleteTree(kAutoCad);
         work = TempFolder("tovrane-e2e-protect");
         s08 = TempFolder("tovrane-e2e-2008-support");

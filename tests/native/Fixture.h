@@ -10,13 +10,14 @@
 
 
 struct SessionFixture {
-    plat::memory::MemoryRegistry reg;
+    plat::memory::MemoryRegistry reg;  // HKEY_CURRENT_USER
+    plat::memory::MemoryRegistry machine;
     plat::memory::MemoryFileSystem fs;
     plat::memory::MemoryEnvironment env;
-    plat::memory::MemoryShell shell;
+    plat::memory::MemoryShell shell{&fs};
     plat::memory::MemoryClock clock;
     RecordingView view;
-    Session session{Services{reg, fs, env, shell, clock}, view, {}, {}};
+    Session session{Services{reg, machine, fs, env, shell, clock}, view, {}, {}};
 
     SessionFixture() {
         session.Proc.LogFileName = "Log.txt";

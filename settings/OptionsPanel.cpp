@@ -1,0 +1,26 @@
+#include "settings/OptionsPanel.h"
+
+#include "settings/Link.h"
+
+namespace {
+const char kLinkName[] = "Tovrane";
+}
+
+void OptionsToPanel(Session& s) { s.View.SetPanelOptions(s.Proc.Options); }
+
+void PanelToOptions(Session& s) { s.Proc.Options = s.View.PanelOptions(); }
+
+void ApplyOptionsCommand(Session& s) {
+    plat::Shell& shell = s.Sys.Shell;
+    if (s.View.PanelOptions().AutoStart) {
+        const bool ok = CreateStartupLink(shell, s.Sys.Env.ExeFilePath(), "", s.Proc.ExeDir,
+                                          kLinkName, true);
+        s.View.SetPanelAutoStart(ok);
+        if (ok) shell.ShowMessage("已设为随系统启动.");
+    } else if (StartupLinkExists(shell, s.Sys.Files, kLinkName) &&
+               DeleteStartupLink(shell, s.Sys.Files, kLinkName)) {
+        shell.ShowMessage("已清除系统启动项.");
+    }
+    PanelToOptions(s);
+    SaveOptions(s.Sys.LocalMachine, s.Sys.CurrentUser, s.Proc.Options);
+}

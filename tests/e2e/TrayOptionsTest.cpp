@@ -1,0 +1,181 @@
+// Resident in the tray, options that persist, start with Windows: through the
+// real window, its tray callbacks and its message boxes.
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/Wide.h"
+#include "tests/e2e/Harness.h"
+
+using namespace e2e;
+using plat::win32::Narrow;
+using plat::win32::Widen;
+
+namespace {
+
+const char kAutoCad[] = "Software\\Autodesk\\AutoCAD";
+const char kOptions[] = "Software\\Pellworth\\Tovrane";
+
+std::string StartupLink() {
+    wchar_t path[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, path, CSIDL_STARTUP, TRUE);
+    return Narrow(path) + "\\Tovrane.lnk";
+}
+
+struct TrayWindow : ::testing::Test {
+    void SetUp() override {
+        ClearStoredOptions();
+        Registry::DeleteTree(kAutoCad);
+        DeleteFileW(Widen(StartupLink()).c_str());
+        work = TempFolder("tovrane-e2e-tray");
+        support = TempFolder("tovrane-e2e-tray-support");
+        const std::string p = std::string(kAutoCad) + "\\R18.0\\ACAD-8001:804\\Profiles\\<<未命名配置>>";
+        Registry::SetString(p + "\\General Configuration", "MenuFile", support + "\\acad");
+        Registry::SetString(p + "\\General", "ACAD", support + ";C:\\Program Files\\AutoCAD 2010\\support");
+    }
+    void TearDown() override {
+        ClearStoredOptions();
+        Registry::DeleteTree(kAutoCad);
+        DeleteFileW(Widen(StartupLink()).c_str());
+        RemoveTree(work);
+        RemoveTree(support);
+    }
+    static bool Locked(const std::string& path) {
+        HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+        return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    // Presses OK in the message box that must show this text.
+    static bool Acknowledge(App& app, const std::string& text) {
+        HWND box = app.WaitForDialog("Tovrane");
+        if (!box) return false;
+        const bool match = App::DialogText(box).find(text) != std::string::npos;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return match && WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+    }
+
+    std::string work, support;
+};
+
+}  // namespace
+
+TEST_F(TrayWindow, CloseBoxHidesToTheTrayAndProtectionStays) {
+    App app({work, {}});
+    HWND w = app.Window();
+    ASSERT_TRUE(w);
+    app.Press("开启ACADDOC保护");
+    ASSERT_TRUE(WaitFor([&] { return FindChild(w, "停止ACADDOC保护") != nullptr; }));
+
+    PostMessageW(w, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !app.Visible(); }));
+    EXPECT_FALSE(app.WaitForExit(std::chrono::milliseconds(300)));
+    EXPECT_TRUE(Locked(support + "\\acaddoc.lsp"));
+
+    // A click on the tray icon brings it back; the menu's first item too.
+    app.ClickTrayIcon();
+    ASSERT_TRUE(WaitFor([&] { return app.Visible(); }));
+    app.ClickTrayIcon();  // already visible: stays so
+    PostMessageW(w, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !app.Visible(); }));
+    app.ChooseTrayMenu(0);
+    ASSERT_TRUE(WaitFor([&] { return app.Visible(); }));
+
+    // The menu's second item toggles protection; the third ends the program.
+    app.ChooseTrayMenu(1);
+    ASSERT_TRUE(WaitFor([&] { return FindChild(w, "开启ACADDOC保护") != nullptr; }));
+    EXPECT_FALSE(Locked(support + "\\acaddoc.lsp"));
+    app.ChooseTrayMenu(3);
+    EXPECT_TRUE(app.WaitForExit());
+}
+
+TEST_F(TrayWindow, SecondStartBringsBackAWindowHiddenInTheTray) {
+    App first({work, {}});
+    HWND w = first.Window();
+    ASSERT_TRUE(w);
+    PostMessageW(w, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !first.Visible(); }));
+    App second({work, {}});
+    ASSERT_TRUE(second.WaitForExit(15s));
+    EXPECT_TRUE(WaitFor([&] { return first.Visible(); }));
+    EXPECT_FALSE(Registry::GetDword(kOptions, "AutoKill", HKEY_LOCAL_MACHINE));  // nothing saved by the second
+}
+
+TEST_F(TrayWindow, StoredAutoProtectAndAutoHideStartProtectedThenHide) {
+    StoreOptions(false, true, false, true);
+    App app({work, {}});
+    HWND w = app.Window();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(FindChild(w, "停止ACADDOC保护"));
+    const auto lines = app.Messages();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "为AUTOCAD 2010[<<未命名配置>>]建立保护。"), lines.end());
+    EXPECT_TRUE(Locked(support + "\\acaddoc.lsp"));
+    EXPECT_TRUE(WaitFor([&] { return !app.Visible(); }, 5s));
+    // Without AutoKill the menu-load guard has no clean-up routine.
+    const std::string mnl = ReadBytes(support + "\\acad.mnl").value_or("");
+    EXPECT_EQ(mnl.find("cleanvirus"), std::string::npos);
+}
+
+TEST_F(TrayWindow, EndOfLogonEndsTheProgramAndStopsProtection) {
+    App app({work, {}});
+    HWND w = app.Window();
+    ASSERT_TRUE(w);
+    app.Press("开启ACADDOC保护");
+    ASSERT_TRUE(WaitFor([&] { return FindChild(w, "停止ACADDOC保护") != nullptr; }));
+    PostMessageW(w, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !app.Visible(); }));
+
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer));
+    EXPECT_EQ(answer, 1u);
+    SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer);
+    ASSERT_TRUE(app.WaitForExit());
+    EXPECT_FALSE(ReadBytes(support + "\\acaddoc.lsp"));
+    EXPECT_EQ(ReadBytes(support + "\\acad2010.lsp"), std::optional<std::string>(""));
+    const std::string log = ReadBytes(work + "\\Log.txt").value_or("");
+    EXPECT_EQ(log.substr(log.size() - 23), "VireRavuzar Stop->\"\" \r\n");
+}
+
+TEST_F(TrayWindow, ApplyMakesTheStartupShortcutAndOptionsPersist) {
+    {
+        App app({work, {}});
+        HWND w = app.Window();
+        ASSERT_TRUE(w);
+        app.Press(">");
+        ASSERT_TRUE(WaitFor([&] { return app.Width() == 703; }));
+        // First run: the panel shows the defaults.
+        EXPECT_EQ(SendMessageW(FindChild(w, "保护时主动杀毒"), BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_EQ(SendMessageW(FindChild(w, "随系统启动"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        Click(FindChild(w, "随系统启动"));
+        Click(FindChild(w, "启动保护后自动隐藏"));
+        app.Press("应用");
+        ASSERT_TRUE(Acknowledge(app, "已设为随系统启动."));
+        EXPECT_TRUE(ReadBytes(StartupLink()));
+        EXPECT_EQ(Registry::GetDword(kOptions, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1));
+        EXPECT_EQ(Registry::GetDword(kOptions, "AutoHide", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1));
+        app.Press("退 出 程 序");
+        ASSERT_TRUE(app.WaitForExit());
+    }
+    App app({work, {}});
+    HWND w = app.Window();
+    ASSERT_TRUE(w);
+    app.Press(">");
+    ASSERT_TRUE(WaitFor([&] { return app.Width() == 703; }));
+    EXPECT_TRUE(WaitFor([&] { return SendMessageW(FindChild(w, "启动保护后自动隐藏"), BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+    Click(FindChild(w, "随系统启动"));  // untick
+    app.Press("应用");
+    ASSERT_TRUE(Acknowledge(app, "已清除系统启动项."));
+    EXPECT_FALSE(ReadBytes(StartupLink()));
+    EXPECT_EQ(Registry::GetDword(kOptions, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(0));
+}
+
+TEST_F(TrayWindow, ExplorerRestartLeavesTheProgramRunning) {
+    App app({work, {}});
+    HWND w = app.Window();
+    ASSERT_TRUE(w);
+    PostMessageW(w, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !app.Visible(); }));
+    SendNotifyMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    app.ClickTrayIcon();
+    EXPECT_TRUE(WaitFor([&] { return app.Visible(); }));
+}

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include "settings/Link.h"
+#include "settings/Options.h"
+#include "settings/OptionsPanel.h"
+#include "tests/native/Fixture.h"
+
+using plat::memory::ValueType;
+
+namespace {
+
+const char kKey[] = "Software\\Pellworth\\Tovrane";
+
+std::string Stored(plat::memory::MemoryRegistry& r, const char* name) {
+    auto v = r.Value(kKey, name);
+    return v ? (v->first == ValueType::Dword ? v->second : "?") : "-";
+}
+
+std::string All(plat::memory::MemoryRegistry& r) {
+    return Stored(r, "AutoStart") + Stored(r, "AutoProtect") + Stored(r, "AutoKill") + Stored(r, "AutoHide");
+}
+
+std::string Flags(const TOptions& o) {
+    return std::string() + (o.AutoStart ? "1" : "0") + (o.AutoProtect ? "1" : "0") +
+           (o.AutoKill ? "1" : "0") + (o.AutoHide ? "1" : "0");
+}
+
+struct OptionsFixture : SessionFixture, ::testing::Test {
+    TOptions Load() {
+        TOptions o;
+        LoadOptions(machine, reg, o);
+        return o;
+    }
+};
+
+}  // namespace
+
+TEST_F(OptionsFixture, LoadGivesStoredValuesOrTheFirstRunDefaults) {
+    const struct {
+        const char* what;
+        void (*seed)(plat::memory::MemoryRegistry&);
+        const char* expected;
+    } cases[] = {
+        {"no key", [](plat::memory::MemoryRegistry&) {}, "0010"},
+        {"empty key", [](plat::memory::MemoryRegistry& r) { r.AddKey(kKey); }, "0010"},
+        {"all four",
+         [](plat::memory::MemoryRegistry& r) {
+             r.SetValue(kKey, "AutoStart", ValueType::Dword, "1");
+             r.SetValue(kKey, "AutoProtect", ValueType::Dword, "7");  // not 0 reads as true
+             r.SetValue(kKey, "AutoKill", ValueType::Dword, "0");
+             r.SetValue(kKey, "AutoHide", ValueType::Dword, "1");
+         },
+         "1101"},
+        {"one missing",
+         [](plat::memory::MemoryRegistry& r) {
+             r.SetValue(kKey, "AutoStart", ValueType::Dword, "1");
+             r.SetValue(kKey, "AutoProtect", ValueType::Dword, "1");
+             r.SetValue(kKey, "AutoKill", ValueType::Dword, "0");
+         },
+         "0010"},
+        {"one of another type",
+         [](plat::memory::MemoryRegistry& r) {
+             r.SetValue(kKey, "AutoStart", ValueType::Dword, "1");
+             r.SetValue(kKey, "AutoProtect", ValueType::Sz, "1");
+             r.SetValue(kKey, "AutoKill", ValueType::Dword, "0");
+             r.SetValue(kKey, "AutoHide", ValueType::Dword, "1");
+         },
+         "0010"},
+    };
+    for (const auto& c : cases) {
+        plat::memory::MemoryRegistry m, u;
+        c.seed(m);
+        TOptions o;
+        LoadOptions(m, u, o);
+        EXPECT_EQ(Flags(o), c.expected) << c.what;
+        EXPECT_TRUE(m.KeyExists(kKey)) << c.what;  // created on the first run
+    }
+}
+
+TEST_F(OptionsFixture, NoRightsAtAllLeaveTheOptionsAsTheyWere) {
+    machine.DenyOpen(kKey);
+    EXPECT_EQ(Flags(Load()), "0000");
+}
+
+TEST_F(OptionsFixture, SaveWritesTheFourValuesInOrder) {
+    TOptions o;
+    o.AutoProtect = true;
+    o.AutoHide = true;
+    SaveOptions(machine, reg, o);
+    EXPECT_EQ(All(machine), "0101");
+    EXPECT_FALSE(reg.KeyExists(kKey));
+    EXPECT_EQ(Flags(Load()), "0101");
+}
+
+TEST_F(OptionsFixture, StandardUserKeepsOwnOptionsWhereMachineWideOnesCannotBeWritten) {
+    machine.SetValue(kKey, "AutoStart", ValueType::Dword, "0");
+    machine.SetValue(kKey, "AutoProtect", ValueType::Dword, "0");
+    machine.SetValue(kKey, "AutoKill", ValueType::Dword, "1");
+    machine.SetValue(kKey, "AutoHide", ValueType::Dword, "0");
+    machine.DenyWrite(kKey);
+    EXPECT_EQ(Flags(Load()), "0010");  // read from the machine-wide key
+
+    TOptions mine;
+    mine.AutoProtect = true;
+    SaveOptions(machine, reg, mine);
+    EXPECT_EQ(All(machine), "0010");  // untouched
+    EXPECT_EQ(All(reg), "0100");
+    EXPECT_EQ(Flags(Load()), "0100");  // the next run sees this user's choice
+}
+
+TEST_F(OptionsFixture, WritableMachineKeyRetiresTheUsersCopy) {
+    reg.SetValue(kKey, "AutoStart", ValueType::Dword, "1");
+    reg.SetValue(kKey, "AutoProtect", ValueType::Dword, "1");
+    reg.SetValue(kKey, "AutoKill", ValueType::Dword, "1");
+    reg.SetValue(kKey, "AutoHide", ValueType::Dword, "1");
+    EXPECT_EQ(Flags(Load()), "1111");
+    SaveOptions(machine, reg, TOptions{});
+    EXPECT_EQ(All(machine), "0000");
+    EXPECT_FALSE(reg.KeyExists(kKey));
+    EXPECT_EQ(Flags(Load()), "0000");
+}
+
+TEST(ShellLink, ExtensionRuleIsCaseSensitive) {
+    const struct {
+        std::string given, saved;
+    } cases[] = {
+        {"C:\\s\\Tovrane", "C:\\s\\Tovrane.lnk"},
+        {"C:\\s\\Tovrane.lnk", "C:\\s\\Tovrane.lnk"},
+        {"C:\\s\\Tovrane.LNK", "C:\\s\\Tovrane.LNK.lnk"},
+        {"C:\\s\\Tovrane.exe", "C:\\s\\Tovrane.exe.lnk"},
+        {"C:\\s.lnk\\Tovrane", "C:\\s.lnk\\Tovrane.lnk"},  // a dot in the folder does not count
+    };
+    for (const auto& c : cases) {
+        plat::memory::MemoryShell shell;
+        EXPECT_TRUE(CreateShellLink(shell, "C:\\T\\Tovrane.exe", "", "C:\\T\\", c.given));
+        ASSERT_EQ(shell.links.size(), 1u) << c.given;
+        EXPECT_EQ(shell.links.begin()->first, c.saved);
+        EXPECT_EQ(shell.links.begin()->second.workFolder, "C:\\T\\");
+    }
+}
+
+TEST_F(OptionsFixture, StartupLinkLivesInThePerUserFolderOnly) {
+    const std::string user = shell.folders[plat::kStartupFolder];
+    const std::string common = shell.folders[plat::kCommonStartupFolder];
+    EXPECT_TRUE(CreateStartupLink(shell, "C:\\T\\Tovrane.exe", "", "C:\\T\\", "Tovrane", false));
+    EXPECT_TRUE(shell.links.count(common + "\\Tovrane.lnk"));
+    EXPECT_FALSE(StartupLinkExists(shell, fs, "Tovrane"));
+    EXPECT_FALSE(DeleteStartupLink(shell, fs, "Tovrane"));
+
+    EXPECT_TRUE(CreateStartupLink(shell, "C:\\T\\Tovrane.exe", "", "C:\\T\\", "Tovrane", true));
+    EXPECT_TRUE(StartupLinkExists(shell, fs, "Tovrane"));
+    EXPECT_TRUE(DeleteStartupLink(shell, fs, "Tovrane"));
+    EXPECT_FALSE(fs.FileExists(user + "\\Tovrane.lnk"));
+    EXPECT_TRUE(fs.FileExists(common + "\\Tovrane.lnk"));
+}
+
+TEST_F(OptionsFixture, ApplyMakesTheShortcutAndStoresTheOptions) {
+    session.Proc.ExeDir = "C:\\Program Files\\Tovrane\\";
+    view.panel.AutoStart = true;
+    view.panel.AutoHide = true;
+    ApplyOptionsCommand(session);
+    ApplyOptionsCommand(session);  // twice: the shortcut is rewritten, the box shown again
+    EXPECT_EQ(shell.boxes, (std::vector<std::string>{"已设为随系统启动.", "已设为随系统启动."}));
+    const auto& link = shell.links.at(shell.folders[plat::kStartupFolder] + "\\Tovrane.lnk");
+    EXPECT_EQ(link.target, env.exePath);
+    EXPECT_EQ(link.arguments, "");
+    EXPECT_EQ(link.workFolder, "C:\\Program Files\\Tovrane\\");
+    EXPECT_EQ(Flags(session.Proc.Options), "1001");
+    EXPECT_EQ(All(machine), "1001");
+
+    view.panel.AutoStart = false;
+    ApplyOptionsCommand(session);
+    EXPECT_EQ(shell.boxes.back(), "已清除系统启动项.");
+    ApplyOptionsCommand(session);  // no shortcut left: no box, options still saved
+    EXPECT_EQ(shell.boxes.size(), 3u);
+    EXPECT_EQ(All(machine), "0001");
+}
+
+TEST_F(OptionsFixture, ShortcutThatCannotBeMadeClearsTheTick) {
+    shell.failLinks = true;
+    view.panel.AutoStart = true;
+    ApplyOptionsCommand(session);
+    EXPECT_FALSE(view.panel.AutoStart);
+    EXPECT_TRUE(shell.boxes.empty());
+    EXPECT_EQ(All(machine), "0000");
+}
+
+TEST_F(OptionsFixture, PanelIsFilledFromTheOptionsWhenItOpens) {
+    session.Proc.Options.AutoKill = true;
+    OptionsToPanel(session);
+    EXPECT_EQ(Flags(view.panel), "0010");
+    view.panel.AutoHide = true;  // changed but not applied
+    OptionsToPanel(session);
+    EXPECT_EQ(Flags(view.panel), "0010");
+}
