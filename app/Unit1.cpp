@@ -326,7 +326,7 @@ void TForm1::FormCreate() {
         // Before the window is first shown, so that its messages are there.
         if (proc.Options.AutoProtect) ProtectionCommand(session_);
 
-        // The banner plugs in here.
+        banner_.Load(Control(IDC_WebBrowser1), web::BannerPage());
     });
 }
 
@@ -335,6 +335,7 @@ void TForm1::FormDestroy() {
     claimed_ = false;
     shell_.SetOwner(nullptr);  // the window is going: boxes stand on their own
     hwndForBoxes_ = nullptr;
+    banner_.Close();
     RunCommand([this] {
         if (session_.State.ProtectionActive) ProtectionCommand(session_);
         SaveOptions(localMachine_, currentUser_, session_.Proc.Options);

@@ -9,6 +9,7 @@
 #include "app/MainState.h"
 #include "app/Tray.h"
 #include "cleanup/Unit2.h"
+#include "web/Banner.h"
 #include "platform/win32/Win32Platform.h"
 
 // Sent by a second instance to bring the running one to view.
@@ -71,6 +72,7 @@ private:
     Session session_;
     TFormMsg formMsg_{shell_};
     TrayIcon tray_;
+    Banner banner_;
     HICON trayImage_ = nullptr;
     UINT taskbarCreated_ = 0;
 

@@ -4,6 +4,7 @@
 #include "settings/Options.h"
 #include "settings/OptionsPanel.h"
 #include "tests/native/Fixture.h"
+#include "web/WebPages.h"
 
 using plat::memory::ValueType;
 
@@ -192,4 +193,12 @@ TEST_F(OptionsFixture, PanelIsFilledFromTheOptionsWhenItOpens) {
     view.panel.AutoHide = true;  // changed but not applied
     OptionsToPanel(session);
     EXPECT_EQ(Flags(view.panel), "0010");
+}
+
+TEST(WebPages, FixedPathsUnderTheConfiguredBase) {
+    const std::string base = web::SiteBase();
+    EXPECT_EQ(base.rfind("https://", 0), 0u);
+    EXPECT_EQ(web::BannerPage(), base + "/acad/counter.asp?v=10");
+    EXPECT_EQ(web::AboutPage(), base + "/acad/About.asp?v=10");
+    EXPECT_EQ(web::DownloadPage(), base + "/acad/download.htm");
 }
