@@ -63,6 +63,7 @@ const ControlDef kControls[] = {
     {IDC_Memo_Msg, Parent::Form, L"EDIT", "",
      WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 6, 40,
      480, 305},
+    // Shown only while expanded, so that Tab never reaches controls off the window.
     {IDC_PanelRight, Parent::Form, kPanelClass, "", 0, 496, 8, kPanelWidth, 337},
     {IDC_WebBrowser1, Parent::Form, L"STATIC", "", 0, 152, 12, 233, 18},
     {IDC_SB_Right, Parent::Form, L"BUTTON", ">", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_FLAT, 464, 8, 23,
@@ -102,6 +103,19 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// Tab leaves the message area for the next control, as in a dialog; a
+// multi-line edit would otherwise keep it.
+LRESULT CALLBACK MemoProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (msg == WM_GETDLGCODE) {
+        LRESULT code = DefSubclassProc(hwnd, msg, wp, lp);
+        const MSG* m = reinterpret_cast<const MSG*>(lp);
+        if (m && m->message == WM_KEYDOWN && m->wParam == VK_TAB)
+            code &= ~(DLGC_WANTALLKEYS | DLGC_WANTMESSAGE | DLGC_WANTTAB);
+        return code;
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
 bool RegisterClasses(HINSTANCE instance, WNDPROC formProc) {
@@ -218,6 +232,16 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
                 ShowWindow(hwnd_, SW_HIDE);
             }
             return 0;
+        case WM_ACTIVATE:
+            // Keep the keyboard focus where it was when the window comes back.
+            if (LOWORD(wp) == WA_INACTIVE) {
+                focus_ = GetFocus();
+            } else {
+                SetFocus(focus_ && IsChild(hwnd_, focus_) && IsWindowVisible(focus_)
+                             ? focus_
+                             : Control(IDC_Btn_SafeLock));
+            }
+            return 0;
         case WM_CLOSE:
             FormCloseQuery();
             return 0;
@@ -265,8 +289,9 @@ void TForm1::CreateControls() {
         DWORD exStyle = 0;
         if (c.id == IDC_Memo_Msg) exStyle = WS_EX_CLIENTEDGE;
         if (c.id == IDC_PanelRight) exStyle = WS_EX_CONTROLPARENT;
+        const DWORD visible = c.id == IDC_PanelRight ? 0 : WS_VISIBLE;
         HWND h = CreateWindowExW(exStyle, c.cls, Widen(c.text).c_str(),
-                                 WS_CHILD | WS_VISIBLE | c.style, px(x), px(y),
+                                 WS_CHILD | visible | c.style, px(x), px(y),
                                  px(c.w), px(c.h), parent, reinterpret_cast<HMENU>(c.id), instance,
                                  nullptr);
         SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
@@ -275,6 +300,7 @@ void TForm1::CreateControls() {
     }
 
     SendMessageW(memo_, EM_SETLIMITTEXT, 0, 0);
+    SetWindowSubclass(memo_, MemoProc, 0, 0);
     std::string welcome;
     for (const char* line : kWelcome) welcome += std::string(line) + "\r\n";
     SetWindowTextW(memo_, Widen(welcome).c_str());
@@ -418,6 +444,7 @@ void TForm1::SB_RightClick() {
     GetWindowRect(hwnd_, &wr);
     SetWindowPos(hwnd_, nullptr, 0, 0, wr.right - wr.left + (down ? delta : -delta),
                  wr.bottom - wr.top, SWP_NOMOVE | SWP_NOZORDER);
+    ShowWindow(panel_, down ? SW_SHOW : SW_HIDE);
     if (down) OptionsToPanel(session_);
 }
 

@@ -80,6 +80,7 @@ private:
     HWND hwndForBoxes_ = nullptr;  // owner of the error box
     HWND panel_ = nullptr;
     HWND memo_ = nullptr;
+    HWND focus_ = nullptr;  // the focused control while the window is inactive
     HFONT font_ = nullptr;
     std::string menuStartStop_ = "启动保护";  // Menu_StartStop's caption
     bool claimed_ = false;  // the creation sequence got past the instance check

@@ -2,7 +2,8 @@
 """Draws Tovrane's icons: a blue shield with a white tick.
 
 Writes Tovrane.ico (16, 20, 24, 32, 40, 48, 64 px, 32-bit with alpha) and
-tray.ico (the 20 x 20 tray image in 24-bit colour with a transparency mask)
+tray.ico (the 20 x 20 tray image in 24-bit colour with a transparency mask,
+with copies at other sizes for high DPI)
 next to this script. Run it again after changing the drawing.
 """
 import math
@@ -91,4 +92,5 @@ def write_ico(name, sizes, bits):
 
 if __name__ == '__main__':
     write_ico('Tovrane.ico', [16, 20, 24, 32, 40, 48, 64], 32)
-    write_ico('tray.ico', [20], 24)
+    # The tray image is designed at 20 x 20; larger copies serve high DPI.
+    write_ico('tray.ico', [20, 16, 24, 30, 32, 40], 24)
