@@ -21,3 +21,6 @@ enum ControlId {
     IDC_Btn_ShowLog,
     IDC_Btn_About,
 };
+
+// installer/Tovrane.nsi ends a running copy by sending this command.
+static_assert(IDC_Btn_Exit == 210, "keep installer/Tovrane.nsi in step");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native (with AddressSanitizer and
-# UBSan), then the Windows build under Wine (integration and end-to-end).
-# The 32-bit Windows build is compiled and linked only.
+# UBSan), then the Windows build under Wine (integration, end-to-end and the
+# installer). The 32-bit release build is built, packaged and its imports
+# checked, but not run: 32-bit programs cannot run on these machines.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -19,10 +20,11 @@ cmake -S . -B build/win64 -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 cmake --build build/win64 -j"$jobs"
 
-echo "== Windows i686 build (link only)"
+echo "== Windows i686 release build (built, not run): installer, portable zip, import check"
 cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=Release -DTOVRANE_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" >/dev/null
-cmake --build build/win32 -j"$jobs"
+cmake --build build/win32 -j"$jobs" --target Tovrane installer portable
+scripts/check-imports.sh build/win32/bin/Tovrane.exe
 
 echo "== tests under Wine"
 . scripts/wine-env.sh

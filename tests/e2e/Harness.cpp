@@ -185,15 +185,34 @@ void StoreOptions(bool autoStart, bool autoProtect, bool autoKill, bool autoHide
     Registry::SetDword(kOptions, "AutoHide", autoHide, HKEY_LOCAL_MACHINE);
 }
 
-std::string App::ExePath() {
+std::string BinDir() {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::string path = Narrow(self);
-    return path.substr(0, path.rfind('\\') + 1) + "Tovrane.exe";
+    return path.substr(0, path.rfind('\\') + 1);
+}
+
+std::string App::ExePath() { return BinDir() + "Tovrane.exe"; }
+
+DWORD RunAndWait(const std::string& commandLine, std::chrono::milliseconds timeout) {
+    std::wstring cmd = Widen(commandLine);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return static_cast<DWORD>(-1);
+    DWORD code = static_cast<DWORD>(-2);
+    if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
 }
 
 App::App(const Options& options) {
-    std::wstring cmd = L"\"" + Widen(ExePath()) + L"\"";
+    std::wstring cmd = L"\"" + Widen(options.exe) + L"\"";
     std::wstring env = EnvironmentBlock(options.env);
     STARTUPINFOW si = {};
     si.cb = sizeof si;

@@ -51,6 +51,7 @@ public:
     struct Options {
         std::string workDir;                                  // the current folder
         std::map<std::string, std::optional<std::string>> env;  // nullopt unsets
+        std::string exe = ExePath();
     };
     explicit App(const Options& options);
     ~App();  // ends the process if it still runs
@@ -91,6 +92,12 @@ private:
     PROCESS_INFORMATION pi_ = {};
     HWND window_ = nullptr;
 };
+
+// The folder of the test programs (with a trailing backslash).
+std::string BinDir();
+// Runs a program to its end; its exit code, or -1 when it could not start and
+// -2 when it did not end in time (it is then ended).
+DWORD RunAndWait(const std::string& commandLine, std::chrono::milliseconds timeout = 60s);
 
 // Top-level windows of the process, of any visibility.
 std::vector<HWND> ProcessWindows(DWORD pid);

@@ -1,0 +1,105 @@
+; Tovrane's installer. Built by CMake (targets "installer" and "test_setup"):
+;   makensis -DARCH=x86|amd64 -DEXE=<Tovrane.exe> -DVERSION=<x.y.z> -DOUTFILE=<setup.exe> Tovrane.nsi
+; The release is the 32-bit (x86) build; the amd64 build exists for tests on
+; machines that cannot run 32-bit programs.
+Unicode true
+!include "WinMessages.nsh"
+
+!if "${ARCH}" == "amd64"
+  Target amd64-unicode
+  InstallDir "$PROGRAMFILES64\Tovrane"
+!else
+  Target x86-unicode
+  InstallDir "$PROGRAMFILES\Tovrane"
+!endif
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovrane"
+; The exit button of the main window (app/Controls.h): a running copy ends
+; through it, stopping its protection and saving its options.
+!define IDC_BTN_EXIT 210
+
+Name "Tovrane"
+OutFile "${OUTFILE}"
+RequestExecutionLevel admin
+SetCompressor /SOLID lzma
+ShowInstDetails show
+ShowUninstDetails show
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey "ProductName" "Tovrane"
+VIAddVersionKey "CompanyName" "Pellworth"
+VIAddVersionKey "FileDescription" "Tovrane Setup"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "LegalCopyright" "Pellworth"
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+; Asks a running copy to end as its exit button would, and waits up to ten
+; seconds for its window to go.
+!macro CLOSE_RUNNING_COPY prefix
+Function ${prefix}CloseRunningCopy
+  StrCpy $1 0
+  FindWindow $0 "TForm1" "Tovrane"
+  IntCmp $0 0 done
+  SendMessage $0 ${WM_COMMAND} ${IDC_BTN_EXIT} 0
+  wait:
+    Sleep 100
+    FindWindow $0 "TForm1" "Tovrane"
+    IntCmp $0 0 done
+    IntOp $1 $1 + 1
+    IntCmp $1 100 0 wait
+  DetailPrint "Tovrane is still running."
+  done:
+FunctionEnd
+!macroend
+!insertmacro CLOSE_RUNNING_COPY ""
+!insertmacro CLOSE_RUNNING_COPY "un."
+
+Function .onInit
+  SetShellVarContext all
+!if "${ARCH}" == "amd64"
+  SetRegView 64
+!endif
+FunctionEnd
+
+Function un.onInit
+  SetShellVarContext all
+!if "${ARCH}" == "amd64"
+  SetRegView 64
+!endif
+FunctionEnd
+
+Section "Tovrane"
+  Call CloseRunningCopy
+  SetOutPath "$INSTDIR"
+  File "/oname=Tovrane.exe" "${EXE}"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateDirectory "$SMPROGRAMS\Tovrane"
+  ; The working folder is $OUTDIR, the program's own: Log.txt goes there.
+  CreateShortcut "$SMPROGRAMS\Tovrane\Tovrane.lnk" "$INSTDIR\Tovrane.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Tovrane"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Pellworth"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Tovrane.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+; Removes only what the installer put there: guard files, backups, Log.txt,
+; the startup shortcut and the options are the program's and stay.
+Section "Uninstall"
+  Call un.CloseRunningCopy
+  Delete "$INSTDIR\Tovrane.exe"
+  Delete "$INSTDIR\uninstall.exe"
+  Delete "$SMPROGRAMS\Tovrane\Tovrane.lnk"
+  RMDir "$SMPROGRAMS\Tovrane"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  RMDir "$INSTDIR"
+SectionEnd

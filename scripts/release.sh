@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the 32-bit release: Tovrane.exe, its installer and a portable zip, in dist/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+. scripts/deps.sh
+tovrane_deps
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTOVRANE_TESTS=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" >/dev/null
+cmake --build build/release -j"$(nproc)" --target Tovrane installer portable
+scripts/check-imports.sh build/release/bin/Tovrane.exe
+mkdir -p dist
+cp build/release/bin/Tovrane.exe build/release/Tovrane-*-setup.exe build/release/Tovrane-*-portable.zip dist/
+ls -l dist

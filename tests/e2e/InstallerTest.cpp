@@ -1,0 +1,70 @@
+// The installer and its uninstaller, run silently as an administrator would.
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/Wide.h"
+#include "tests/e2e/Harness.h"
+
+using namespace e2e;
+using plat::win32::Narrow;
+using plat::win32::Widen;
+
+namespace {
+
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tovrane";
+
+std::string ShellFolder(int csidl) {
+    wchar_t path[MAX_PATH] = {};
+    SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE);
+    return Narrow(path);
+}
+
+bool Exists(const std::string& path) { return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool KeyExists(const std::string& key) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    RegCloseKey(h);
+    return true;
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    CloseHandle(h);
+}
+
+}  // namespace
+
+TEST(Installer, InstallsAndUninstallsOnlyItsOwnFiles) {
+    ClearStoredOptions();
+    const std::string setup = BinDir() + "..\\Tovrane-" TOVRANE_VERSION "-setup.exe";
+    ASSERT_TRUE(Exists(setup)) << setup;
+    const std::string dir = ShellFolder(CSIDL_PROGRAM_FILES) + "\\Tovrane";
+    const std::string menu = ShellFolder(CSIDL_COMMON_PROGRAMS) + "\\Tovrane\\Tovrane.lnk";
+
+    ASSERT_EQ(RunAndWait("\"" + setup + "\" /S"), 0u);
+    EXPECT_TRUE(Exists(dir + "\\Tovrane.exe"));
+    EXPECT_TRUE(Exists(dir + "\\uninstall.exe"));
+    EXPECT_TRUE(Exists(menu)) << menu;
+    EXPECT_TRUE(KeyExists(kUninstallKey));
+
+    // The installed program runs and makes files of its own.
+    App app({dir, {}, dir + "\\Tovrane.exe"});
+    ASSERT_TRUE(app.Window());
+    Write(dir + "\\Log.txt", "\r\nrecord\" \r\n");
+
+    EXPECT_EQ(RunAndWait("\"" + dir + "\\uninstall.exe\" /S"), 0u);
+    // The uninstaller runs on from a copy of itself and asks the program to end.
+    EXPECT_TRUE(app.WaitForExit(30s));
+    // Its last step is the registry entry.
+    EXPECT_TRUE(WaitFor([&] { return !KeyExists(kUninstallKey); }, 30s));
+    EXPECT_FALSE(Exists(dir + "\\Tovrane.exe"));
+    EXPECT_TRUE(WaitFor([&] { return !Exists(dir + "\\uninstall.exe"); }, 10s));
+    EXPECT_FALSE(Exists(menu));
+    EXPECT_EQ(ReadBytes(dir + "\\Log.txt"), std::optional<std::string>("\r\nrecord\" \r\n"));
+    RemoveTree(dir);
+    ClearStoredOptions();
+}
