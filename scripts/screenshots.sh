@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders the main window and the widened window under Wine + Xvfb to PNG
-# files in docs/, against the demo AutoCAD profiles.
+# Renders the main window, the widened window and the confirmation dialog
+# under Wine + Xvfb to PNG files in docs/, against the demo AutoCAD profiles,
+# at 100 % (main.png, ...), 150 % (main-150.png, ...) and 200 % (...-200.png).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -13,11 +14,17 @@ cmake --build build/win64 -j"$(nproc)" --target Tovrane shoot >/dev/null
 trap wine_down EXIT
 trap "exit 130" INT TERM
 rm -rf build/shots-prefix
-TOVRANE_OWN_DISPLAY=1 wine_up "$root/build/shots-prefix"
+TOVRANE_OWN_DISPLAY=1 TOVRANE_DESKTOP=1600x1200 wine_up "$root/build/shots-prefix"
 . scripts/demo-seed.sh
 seed_demo
 out=$(mktemp -d)
-"$WINE" build/win64/bin/shoot.exe "Z:${out//\//\\}"
+for dpi in 96 144 192; do
+    suffix=$([ "$dpi" = 96 ] && echo "" || echo "-$((dpi * 100 / 96))")
+    # The DPI is read when Wine's processes start.
+    "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+    "$WINESERVER" -k; "$WINESERVER" -w; "$WINESERVER" -p
+    "$WINE" build/win64/bin/shoot.exe "Z:${out//\//\\}" "$suffix" >/dev/null
+done
 mkdir -p docs
 for f in "$out"/*.bmp; do
     convert "$f" "docs/$(basename "${f%.bmp}").png"

@@ -13,6 +13,9 @@ _xvfb_pid=
 
 wine_up() {
     export WINEPREFIX=$1
+    # The size of Wine's virtual desktop (a new prefix only) and of the Xvfb screen.
+    local desk=${TOVRANE_DESKTOP:-1024x768}
+    local screen=$(( ${desk%x*} + 256 ))x$(( ${desk#*x} + 256 ))
     # Wine keeps a Linux file descriptor per open file handle; Windows has no
     # such limit, and protection holds a handle per file.
     ulimit -n 1048576 2>/dev/null || ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
@@ -20,7 +23,7 @@ wine_up() {
         local n
         for n in $(seq 91 140); do
             [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-            Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+            Xvfb :$n -screen 0 ${screen}x24 -nolisten tcp >/dev/null 2>&1 &
             _xvfb_pid=$!
             export DISPLAY=:$n
             break
@@ -38,13 +41,14 @@ wine_up() {
         local font='wqy-zenhei.ttc,WenQuanYi Zen Hei'
         local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
         "$WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-        "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+        "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$desk" /f >/dev/null 2>&1
         "$WINE" reg add "$key" /v Tahoma /t REG_MULTI_SZ /d "$font" /f >/dev/null 2>&1
         "$WINE" reg add "$key" /v 'MS Shell Dlg' /t REG_MULTI_SZ /d "$font" /f >/dev/null 2>&1
         "$WINE" reg add "$key" /v 'MS Shell Dlg 2' /t REG_MULTI_SZ /d "$font" /f >/dev/null 2>&1
-        # "宋体" (SimSun) is not installed: draw it with WenQuanYi Zen Hei.
-        "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v '宋体' /d 'WenQuanYi Zen Hei' /f >/dev/null 2>&1
-        "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v SimSun /d 'WenQuanYi Zen Hei' /f >/dev/null 2>&1
+        # "宋体" (SimSun) is not installed: draw it with AR PL UMing, a Song face
+        # close to its metrics.
+        "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v '宋体' /d "${TOVRANE_SONG_FONT:-AR PL UMing CN}" /f >/dev/null 2>&1
+        "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v SimSun /d "${TOVRANE_SONG_FONT:-AR PL UMing CN}" /f >/dev/null 2>&1
         "$WINESERVER" -w
     fi
     "$WINESERVER" -p

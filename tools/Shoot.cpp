@@ -1,6 +1,6 @@
 // Renders Tovrane's windows to BMP files for the documentation: starts the
 // program, presses its buttons as a user would and copies each window from
-// the screen. Usage: shoot.exe OUTPUT_FOLDER
+// the screen. Usage: shoot.exe OUTPUT_FOLDER [SUFFIX]
 #include <windows.h>
 
 #include <cstdio>
@@ -15,7 +15,12 @@ using plat::win32::Widen;
 
 namespace {
 
+void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }
+
 bool SaveWindow(HWND hwnd, const std::string& path) {
+    // Wholly on the screen, or the copy comes out black.
+    SetWindowPos(hwnd, nullptr, 8, 8, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Settle();
     RECT r;
     GetWindowRect(hwnd, &r);
     const int w = r.right - r.left, h = r.bottom - r.top;
@@ -54,27 +59,35 @@ bool SaveWindow(HWND hwnd, const std::string& path) {
     return true;
 }
 
-void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(700)); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     const std::string out = argv[1];
+    const std::string suffix = argc > 2 ? argv[2] : "";
     App app({TempFolder("tovrane-shots"), {}});
     HWND w = app.Window();
     if (!w) return 1;
     SetForegroundWindow(w);
     Settle();
-    SaveWindow(w, out + "\\main.bmp");
+    SaveWindow(w, out + "\\main" + suffix + ".bmp");
 
     app.Press("显示 CAD信息");
     app.Press("开启ACADDOC保护");
     WaitFor([&] { return FindChild(w, "停止ACADDOC保护") != nullptr; });
     app.Press(">");
     Settle();
-    SaveWindow(w, out + "\\widened.bmp");
+    SaveWindow(w, out + "\\widened" + suffix + ".bmp");
     app.Press("停止ACADDOC保护");
+    WaitFor([&] { return FindChild(w, "开启ACADDOC保护") != nullptr; });
+
+    app.Press("快速简易杀毒");
+    if (HWND dialog = app.WaitForDialog("注意")) {
+        Settle();
+        SaveWindow(dialog, out + "\\dialog" + suffix + ".bmp");
+        Click(FindChild(dialog, "取消此次操作"));
+        WaitFor([&] { return !IsWindowVisible(dialog); });
+    }
     app.Press("退 出 程 序");
     app.WaitForExit();
     return 0;
