@@ -14,7 +14,7 @@
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
 #include "protection/Protection.h"
-#include "tests/common/RecordingView.h"
+#include "tests/common/Win32Session.h"
 #include "tests/e2e/Harness.h"
 
 using plat::win32::Widen;
@@ -35,24 +35,6 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD n = 0;
-    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-    CloseHandle(h);
-}
-
-struct Bench {
-    plat::win32::Win32Registry registry{HKEY_CURRENT_USER};
-    plat::win32::Win32Registry machine{HKEY_LOCAL_MACHINE};
-    plat::win32::Win32FileSystem files;
-    plat::win32::Win32Environment env;
-    plat::win32::Win32Shell shell;
-    plat::win32::Win32Clock clock;
-    RecordingView view;
-    Session session{Services{registry, machine, files, env, shell, clock}, view, {}, {}};
-};
 
 // The paths a start opens, in its order: per record the five guards, then the
 // folder's .mnl and .lsp files.
@@ -75,7 +57,7 @@ int main() {
         const std::string dir = root + "\\profile" + std::to_string(p);
         CreateDirectoryW(Widen(dir).c_str(), nullptr);
         for (int i = 0; i < (p == 0 ? kFiles : kSmallFiles); ++i)
-            WriteFileBytes(dir + "\\lib" + std::to_string(i) + ".lsp", "(princ)\r\n");
+            e2e::WriteBytes(dir + "\\lib" + std::to_string(i) + ".lsp", "(princ)\r\n");
         const std::string key = std::string(kAutoCad) + "\\R17.1\\ACAD-6001:804\\Profiles\\profile" +
                                 std::to_string(p);
         e2e::Registry::SetString(key + "\\General Configuration", "MenuFile", dir + "\\acad");
@@ -83,7 +65,7 @@ int main() {
     }
     const std::string work = e2e::TempFolder("tovrane-bench-work");
 
-    Bench b;
+    Win32Session b;
     b.session.Proc.LogFileName = work + "\\Log.txt";
     std::vector<double> start, stop, bare;
     size_t opens = 0;
@@ -128,10 +110,10 @@ int main() {
     std::string line = "\r\n2026-12-1608:30:00 : CreateFile->\"C:\\support\\acad.lsp\" ";
     std::string fill;
     while (fill.size() < 50u * 1024 * 1024) fill += line;
-    WriteFileBytes(big, fill + "\r\n");
+    e2e::WriteBytes(big, fill + "\r\n");
     std::vector<double> bigT, emptyT;
     for (int round = 0; round < 21; ++round) {
-        WriteFileBytes(empty, "");
+        e2e::WriteBytes(empty, "");
         for (const std::string* path : {&big, &empty}) {
             for (int i = 0; i < 20; ++i) AddLog(b.session, "CreateFile", "C:\\support\\acad.lsp");
             auto t0 = Clock::now();

@@ -3,11 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-. scripts/deps.sh
-tovrane_deps
-cmake -S . -B build/win64 -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build build/win64 -j"$(nproc)" --target protection_bench >/dev/null
+. scripts/build-win64.sh
+build_win64 protection_bench
 . scripts/wine-env.sh
 trap wine_down EXIT
 trap "exit 130" INT TERM

@@ -33,19 +33,13 @@ struct CleanupWindow : ::testing::Test {
         const std::string p = std::string(kAutoCad) + "\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>";
         Registry::SetString(p + "\\General Configuration", "MenuFile", support + "\\acad");
         Registry::SetString(p + "\\General", "ACAD", support + ";;" + program + "\\AutoCAD 2008\\..;" + program + ";");
-        Plant(support + "\\acaddoc.lsp", "(virus)\r\n");
-        Plant(program + "\\acad2008.lsp", "(autodesk)\r\n");
-        Plant(program + "\\acad.fas", "FAS4");
+        WriteBytes(support + "\\acaddoc.lsp", "(virus)\r\n");
+        WriteBytes(program + "\\acad2008.lsp", "(autodesk)\r\n");
+        WriteBytes(program + "\\acad.fas", "FAS4");
     }
     void TearDown() override {
         Registry::DeleteTree(kAutoCad);
         for (const std::string& d : {work, support, program}) RemoveTree(d);
-    }
-    static void Plant(const std::string& path, const std::string& bytes) {
-        HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD n = 0;
-        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-        CloseHandle(h);
     }
     // Presses "快速简易杀毒" and waits for the dialog.
     HWND OpenDialog(App& app) {

@@ -26,6 +26,8 @@ void Click(HWND button);
 
 // Bytes of a file as they are on disk; nullopt when it cannot be read.
 std::optional<std::string> ReadBytes(const std::string& path);
+// Creates or replaces the file with exactly these bytes; false when it cannot.
+bool WriteBytes(const std::string& path, const std::string& bytes);
 std::string TempFolder(const std::string& name);  // a fresh, empty folder
 void RemoveTree(const std::string& path);
 

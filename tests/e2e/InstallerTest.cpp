@@ -29,13 +29,6 @@ bool KeyExists(const std::string& key) {
     return true;
 }
 
-void Write(const std::string& path, const std::string& bytes) {
-    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD n = 0;
-    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-    CloseHandle(h);
-}
-
 }  // namespace
 
 TEST(Installer, InstallsAndUninstallsOnlyItsOwnFiles) {
@@ -54,7 +47,7 @@ TEST(Installer, InstallsAndUninstallsOnlyItsOwnFiles) {
     // The installed program runs and makes files of its own.
     App app({dir, {}, dir + "\\Tovrane.exe"});
     ASSERT_TRUE(app.Window());
-    Write(dir + "\\Log.txt", "\r\nrecord\" \r\n");
+    WriteBytes(dir + "\\Log.txt", "\r\nrecord\" \r\n");
 
     EXPECT_EQ(RunAndWait("\"" + dir + "\\uninstall.exe\" /S"), 0u);
     // The uninstaller runs on from a copy of itself and asks the program to end.

@@ -22,8 +22,8 @@ struct ProtectionWindow : ::testing::Test {
         Seed("R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>", s08, "C:\\Program Files\\AutoCAD 2008\\support");
         Seed("R18.0\\ACAD-8001:804\\Profiles\\<<未命名配置>>", s10, "C:\\Program Files\\AutoCAD 2010\\support");
         Seed("R18.0\\ACAD-8001:804\\Profiles\\天正建筑", s10, "C:\\Program Files\\AutoCAD 2010\\support");
-        Plant(s10 + "\\acaddoc.lsp", "(load \"acad.fas\")\r\n");
-        Plant(s08 + "\\tools.lsp", "(defun c:t ())\r\n");
+        WriteBytes(s10 + "\\acaddoc.lsp", "(load \"acad.fas\")\r\n");
+        WriteBytes(s08 + "\\tools.lsp", "(defun c:t ())\r\n");
     }
     void TearDown() override {
         Registry::DeleteTree(kAutoCad);
@@ -33,12 +33,6 @@ struct ProtectionWindow : ::testing::Test {
         const std::string p = std::string(kAutoCad) + "\\" + profile;
         Registry::SetString(p + "\\General Configuration", "MenuFile", support + "\\acad");
         Registry::SetString(p + "\\General", "ACAD", support + ";" + acad);
-    }
-    static void Plant(const std::string& path, const std::string& bytes) {
-        HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD n = 0;
-        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-        CloseHandle(h);
     }
     static DWORD WriteError(const std::string& path) {
         HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -12,9 +12,9 @@ struct RealCleanup : RealSession {};
 }  // namespace
 
 TEST_F(RealCleanup, MovesSuspectsAsideAndBackInChineseFolders) {
-    Plant(In("acaddoc.lsp"), "(virus)\r\n");
-    Plant(program + "\\acad2008.lsp", "(autodesk)\r\n");
-    Plant(program + "\\cad.ini", "[x]\r\n");
+    ASSERT_TRUE(e2e::WriteBytes(In("acaddoc.lsp"), "(virus)\r\n"));
+    ASSERT_TRUE(e2e::WriteBytes(program + "\\acad2008.lsp", "(autodesk)\r\n"));
+    ASSERT_TRUE(e2e::WriteBytes(program + "\\cad.ini", "[x]\r\n"));
     QuickKillCommand(session);
     EXPECT_EQ(view.lines.back(), "已处理3个病毒文件。");
     EXPECT_EQ(e2e::ReadBytes(In("acaddoc.lsp_")), std::optional<std::string>("(virus)\r\n"));
@@ -30,10 +30,10 @@ TEST_F(RealCleanup, MovesSuspectsAsideAndBackInChineseFolders) {
 }
 
 TEST_F(RealCleanup, HeldSuspectAndUndeletableBackupAreReportedAndTheRunGoesOn) {
-    Plant(In("acad.lsp"), "(held)");
-    Plant(In("acad.fas"), "(fas)");
-    Plant(In("acad.fas_"), "(old backup)");
-    Plant(In("cad.lsp"), "(free)");
+    ASSERT_TRUE(e2e::WriteBytes(In("acad.lsp"), "(held)"));
+    ASSERT_TRUE(e2e::WriteBytes(In("acad.fas"), "(fas)"));
+    ASSERT_TRUE(e2e::WriteBytes(In("acad.fas_"), "(old backup)"));
+    ASSERT_TRUE(e2e::WriteBytes(In("cad.lsp"), "(free)"));
     HANDLE suspect = HoldExclusively(In("acad.lsp"));
     HANDLE backup = HoldExclusively(In("acad.fas_"));
     ASSERT_NE(suspect, INVALID_HANDLE_VALUE);
@@ -57,10 +57,10 @@ TEST_F(RealCleanup, HeldSuspectAndUndeletableBackupAreReportedAndTheRunGoesOn) {
 }
 
 TEST_F(RealCleanup, RestoreLeavesATargetThatHoldsSomething) {
-    Plant(In("acad.mnl_"), "(backup)");
-    Plant(In("acad.mnl"), "(new)");
-    Plant(In("acad.lsp_"), "(backup lsp)");
-    Plant(In("acad.lsp"), "");
+    ASSERT_TRUE(e2e::WriteBytes(In("acad.mnl_"), "(backup)"));
+    ASSERT_TRUE(e2e::WriteBytes(In("acad.mnl"), "(new)"));
+    ASSERT_TRUE(e2e::WriteBytes(In("acad.lsp_"), "(backup lsp)"));
+    ASSERT_TRUE(e2e::WriteBytes(In("acad.lsp"), ""));
     HANDLE held = HoldExclusively(In("acad.lsp"));  // a placeholder another program holds
     RestoreCommand(session);
     CloseHandle(held);

@@ -8,6 +8,7 @@
 
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
+#include "tests/e2e/Harness.h"
 
 using plat::win32::Widen;
 
@@ -23,14 +24,6 @@ std::string RawBytes(const std::string& path) {
     CloseHandle(h);
     bytes.resize(got);
     return bytes;
-}
-
-void WriteRaw(const std::string& path, const std::string& bytes) {
-    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    DWORD n = 0;
-    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-    CloseHandle(h);
 }
 
 struct RealFiles : ::testing::Test {
@@ -85,7 +78,7 @@ TEST_F(RealFiles, WriteIntoMissingFolderThrowsWithTheReason) {
 }
 
 TEST_F(RealFiles, LockDeniesOthersWriteDeleteAndRenameUntilClosed) {
-    WriteRaw(Path("acaddoc.lsp"), "(virus)");
+    ASSERT_TRUE(e2e::WriteBytes(Path("acaddoc.lsp"), "(virus)"));
     const std::wstring p = Widen(Path("acaddoc.lsp"));
     {
         plat::FileLock lock = fs.OpenDenyWrite(Path("acaddoc.lsp"));
@@ -113,7 +106,7 @@ TEST_F(RealFiles, LockDeniesOthersWriteDeleteAndRenameUntilClosed) {
 }
 
 TEST_F(RealFiles, FileHeldForWritingByAnotherCannotBeReadOrLocked) {
-    WriteRaw(Path("held.lsp"), "x");
+    ASSERT_TRUE(e2e::WriteBytes(Path("held.lsp"), "x"));
     HANDLE other = CreateFileW(Widen(Path("held.lsp")).c_str(), GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
@@ -125,14 +118,14 @@ TEST_F(RealFiles, FileHeldForWritingByAnotherCannotBeReadOrLocked) {
 }
 
 TEST_F(RealFiles, ListingTakesEveryAttributeButOnlyLongNameMatches) {
-    WriteRaw(Path("a.lsp"), "1");
-    WriteRaw(Path("hidden.lsp"), "1");
+    ASSERT_TRUE(e2e::WriteBytes(Path("a.lsp"), "1"));
+    ASSERT_TRUE(e2e::WriteBytes(Path("hidden.lsp"), "1"));
     SetFileAttributesW(Widen(Path("hidden.lsp")).c_str(),
                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
     CreateDirectoryW(Widen(Path("folder.lsp")).c_str(), nullptr);
-    WriteRaw(Path("acad.lsp_"), "1");
-    WriteRaw(Path("b.lspx"), "1");
-    WriteRaw(Path("中文.LSP"), "1");
+    ASSERT_TRUE(e2e::WriteBytes(Path("acad.lsp_"), "1"));
+    ASSERT_TRUE(e2e::WriteBytes(Path("b.lspx"), "1"));
+    ASSERT_TRUE(e2e::WriteBytes(Path("中文.LSP"), "1"));
 
     std::vector<std::string> names = fs.ListNames(dir + "\\*.lsp");
     std::sort(names.begin(), names.end());

@@ -43,8 +43,8 @@ DWORD TryToDelete(const std::string& path) {
 }  // namespace
 
 TEST_F(RealProtection, LocksHoldAgainstOthersUntilTheStop) {
-    Plant(In("tools.lsp"), "(defun c:t ())\r\n");
-    Plant(In("menu.mnl"), "(princ)\r\n");
+    ASSERT_TRUE(e2e::WriteBytes(In("tools.lsp"), "(defun c:t ())\r\n"));
+    ASSERT_TRUE(e2e::WriteBytes(In("menu.mnl"), "(princ)\r\n"));
     ProtectionCommand(session);
     ASSERT_TRUE(session.State.ProtectionActive);
     EXPECT_EQ(view.lines.back(), "保护完成.");
@@ -91,7 +91,7 @@ TEST_F(RealProtection, GuardFilesHoldTheCatalogueInCodePage936) {
 }
 
 TEST_F(RealProtection, ForeignFileHeldForWritingEndsTheStartAndTheStopCleansUp) {
-    Plant(In("acaddoc.lsp"), "(virus)");
+    ASSERT_TRUE(e2e::WriteBytes(In("acaddoc.lsp"), "(virus)"));
     HANDLE other = CreateFileW(Widen(In("acaddoc.lsp")).c_str(), GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
@@ -110,7 +110,7 @@ TEST_F(RealProtection, ForeignFileHeldForWritingEndsTheStartAndTheStopCleansUp) 
 }
 
 TEST_F(RealProtection, LogIsAppendedAsCodePage936Text) {
-    Plant(session.Proc.LogFileName, "earlier text without a break");
+    ASSERT_TRUE(e2e::WriteBytes(session.Proc.LogFileName, "earlier text without a break"));
     AddLog(session, "FileExists", "C:\\支持\\acad.lsp");
     ASSERT_TRUE(FlushLog(session, session.Proc.LogFileName));
     const std::string log = e2e::ReadBytes(session.Proc.LogFileName).value_or("");

@@ -6,13 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/MainState.h"
 #include "platform/win32/Wide.h"
-#include "platform/win32/Win32Platform.h"
-#include "tests/common/RecordingView.h"
+#include "tests/common/Win32Session.h"
 #include "tests/e2e/Harness.h"
 
-struct RealSession : ::testing::Test {
+struct RealSession : ::testing::Test, Win32Session {
     static constexpr const char* kAutoCad = "Software\\Autodesk\\AutoCAD";
 
     void SetUp() override {
@@ -32,27 +30,11 @@ struct RealSession : ::testing::Test {
     }
     std::string In(const std::string& name) { return dir + "\\" + name; }
 
-    static void Plant(const std::string& path, const std::string& bytes) {
-        HANDLE h = CreateFileW(plat::win32::Widen(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                               CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-        DWORD n = 0;
-        WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-        CloseHandle(h);
-    }
     // Another program's open of the file, sharing nothing.
     static HANDLE HoldExclusively(const std::string& path) {
         return CreateFileW(plat::win32::Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                            nullptr, OPEN_EXISTING, 0, nullptr);
     }
 
-    plat::win32::Win32Registry registry{HKEY_CURRENT_USER};
-    plat::win32::Win32Registry machine{HKEY_LOCAL_MACHINE};
-    plat::win32::Win32FileSystem files;
-    plat::win32::Win32Environment env;
-    plat::win32::Win32Shell shell;
-    plat::win32::Win32Clock clock;
-    RecordingView view;
-    Session session{Services{registry, machine, files, env, shell, clock}, view, {}, {}};
     std::string dir, program, work;
 };

@@ -5,36 +5,12 @@
 
 #include "app/MainState.h"
 #include "discovery/Report.h"
-#include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
-
-using plat::win32::Widen;
+#include "tests/e2e/Harness.h"
 
 namespace {
 
 const char kRoot[] = "Software\\Autodesk\\AutoCAD";
-
-void SetString(const std::string& key, const std::string& name, DWORD type,
-               const std::string& value) {
-    HKEY h = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Widen(key).c_str(), 0, nullptr, 0, KEY_WRITE,
-                              nullptr, &h, nullptr),
-              ERROR_SUCCESS);
-    const std::wstring w = Widen(value);
-    RegSetValueExW(h, Widen(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(w.c_str()),
-                   static_cast<DWORD>((w.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(h);
-}
-
-void SetDword(const std::string& key, const std::string& name, DWORD value) {
-    HKEY h = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, Widen(key).c_str(), 0, nullptr, 0, KEY_WRITE,
-                              nullptr, &h, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(h, Widen(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                   sizeof value);
-    RegCloseKey(h);
-}
 
 std::string Profile(const std::string& release, const std::string& product,
                     const std::string& profile) {
@@ -42,14 +18,14 @@ std::string Profile(const std::string& release, const std::string& product,
 }
 
 struct RealRegistryWalk : ::testing::Test {
-    void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, Widen(kRoot).c_str()); }
-    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, Widen(kRoot).c_str()); }
+    void SetUp() override { e2e::Registry::DeleteTree(kRoot); }
+    void TearDown() override { e2e::Registry::DeleteTree(kRoot); }
 
     void AddProfile(const std::string& release, const std::string& product,
                     const std::string& profile, const std::string& menu, const std::string& acad) {
         const std::string p = Profile(release, product, profile);
-        SetString(p + "\\General Configuration", "MenuFile", REG_EXPAND_SZ, menu);
-        SetString(p + "\\General", "ACAD", REG_EXPAND_SZ, acad);
+        e2e::Registry::SetString(p + "\\General Configuration", "MenuFile", menu, REG_EXPAND_SZ);
+        e2e::Registry::SetString(p + "\\General", "ACAD", acad, REG_EXPAND_SZ);
     }
 
     void Scan() {
@@ -91,10 +67,9 @@ TEST_F(RealRegistryWalk, ReadsProfilesInEnumerationOrderWithValuesUnexpanded) {
 
 TEST_F(RealRegistryWalk, PlainStringsAndMissingPiecesAsInMemory) {
     const std::string p = Profile("R17.1", "ACAD-6001:804", "p");
-    SetString(p + "\\General Configuration", "MenuFile", REG_SZ, "D:\\x\\acad");
-    SetString(std::string(kRoot) + "\\R17.1\\ACAD-6001:804\\Profiles\\q\\General", "ACAD", REG_SZ,
-              "D:\\AutoCAD 2008\\x");  // no General Configuration: skipped
-    SetString(std::string(kRoot) + "\\R17.2\\ACAD-7001:804\\NotProfiles\\z", "x", REG_SZ, "");
+    e2e::Registry::SetString(p + "\\General Configuration", "MenuFile", "D:\\x\\acad", REG_SZ);
+    e2e::Registry::SetString(std::string(kRoot) + "\\R17.1\\ACAD-6001:804\\Profiles\\q\\General", "ACAD", "D:\\AutoCAD 2008\\x", REG_SZ);  // no General Configuration: skipped
+    e2e::Registry::SetString(std::string(kRoot) + "\\R17.2\\ACAD-7001:804\\NotProfiles\\z", "x", "", REG_SZ);
     Scan();
     ASSERT_EQ(count, 1);
     EXPECT_EQ(installs[0].SupportDir, "D:\\x");
@@ -119,7 +94,7 @@ TEST_F(RealRegistryWalk, LongValueIsReadWhole) {
 
 TEST_F(RealRegistryWalk, DwordWhereTextIsExpectedIsAnError) {
     const std::string p = Profile("R17.1", "ACAD-6001:804", "p");
-    SetDword(p + "\\General Configuration", "MenuFile", 1);
+    e2e::Registry::SetDword(p + "\\General Configuration", "MenuFile", 1);
     try {
         Scan();
         FAIL() << "expected an error";
