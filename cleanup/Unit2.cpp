@@ -146,7 +146,7 @@ void TFormMsg::CreateControls() {
 }
 
 bool TFormMsg::ShowModal() {
-    if (!hwnd_) return false;
+    if (!hwnd_ || !closed_) return false;  // already showing
     closed_ = false;
     if (owner_) EnableWindow(owner_, FALSE);
     ShowWindow(hwnd_, SW_SHOW);

@@ -92,10 +92,14 @@ Section "Tovrane"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-; Removes only what the installer put there: guard files, backups, Log.txt,
-; the startup shortcut and the options are the program's and stay.
+; Removes what the installer put there, and the startup shortcut of the
+; uninstalling user, which would point nowhere; guard files, backups, Log.txt
+; and the options are the program's data and stay.
 Section "Uninstall"
   Call un.CloseRunningCopy
+  SetShellVarContext current
+  Delete "$SMSTARTUP\Tovrane.lnk"
+  SetShellVarContext all
   Delete "$INSTDIR\Tovrane.exe"
   Delete "$INSTDIR\uninstall.exe"
   Delete "$SMPROGRAMS\Tovrane\Tovrane.lnk"

@@ -48,6 +48,8 @@ TEST(Installer, InstallsAndUninstallsOnlyItsOwnFiles) {
     App app({dir, {}, dir + "\\Tovrane.exe"});
     ASSERT_TRUE(app.Window());
     WriteBytes(dir + "\\Log.txt", "\r\nrecord\" \r\n");
+    const std::string startup = ShellFolder(CSIDL_STARTUP) + "\\Tovrane.lnk";  // as "应用" makes it
+    WriteBytes(startup, "L");
 
     EXPECT_EQ(RunAndWait("\"" + dir + "\\uninstall.exe\" /S"), 0u);
     // The uninstaller runs on from a copy of itself and asks the program to end.
@@ -57,6 +59,7 @@ TEST(Installer, InstallsAndUninstallsOnlyItsOwnFiles) {
     EXPECT_FALSE(Exists(dir + "\\Tovrane.exe"));
     EXPECT_TRUE(WaitFor([&] { return !Exists(dir + "\\uninstall.exe"); }, 10s));
     EXPECT_FALSE(Exists(menu));
+    EXPECT_FALSE(Exists(startup));
     EXPECT_EQ(ReadBytes(dir + "\\Log.txt"), std::optional<std::string>("\r\nrecord\" \r\n"));
     RemoveTree(dir);
     ClearStoredOptions();
