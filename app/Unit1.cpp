@@ -221,16 +221,12 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_SYSCOMMAND:
             // Minimising (from the task bar, for instance) goes to the tray.
             if ((wp & 0xFFF0) == SC_MINIMIZE) {
-                tray_.Show();
-                ShowWindow(hwnd_, SW_HIDE);
+                HideToTray();
                 return 0;
             }
             break;
         case WM_SIZE:
-            if (wp == SIZE_MINIMIZED) {
-                tray_.Show();
-                ShowWindow(hwnd_, SW_HIDE);
-            }
+            if (wp == SIZE_MINIMIZED) HideToTray();
             return 0;
         case WM_ACTIVATE:
             // Keep the keyboard focus where it was when the window comes back.
@@ -476,6 +472,10 @@ void TForm1::FormCloseQuery() {
         DestroyWindow(hwnd_);
         return;
     }
+    HideToTray();
+}
+
+void TForm1::HideToTray() {
     // Protection, if active, stays active while the window is hidden.
     tray_.Show();
     ShowWindow(hwnd_, SW_HIDE);

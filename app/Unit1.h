@@ -50,6 +50,7 @@ private:
     // Any request to close the window: it ends the program only once an exit
     // was asked for, otherwise the window hides to the tray.
     void FormCloseQuery();
+    void HideToTray();
     void CoolTrayIconClick();
     void ShowTrayMenu();
     void Btn_ExitClick();
