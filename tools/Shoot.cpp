@@ -74,12 +74,12 @@ int main(int argc, char** argv) {
 
     app.Press("显示 CAD信息");
     app.Press("开启ACADDOC保护");
-    WaitFor([&] { return FindChild(w, "停止ACADDOC保护") != nullptr; });
+    app.WaitForCaption("停止ACADDOC保护");
     app.Press(">");
     Settle();
     SaveWindow(w, out + "\\widened" + suffix + ".bmp");
     app.Press("停止ACADDOC保护");
-    WaitFor([&] { return FindChild(w, "开启ACADDOC保护") != nullptr; });
+    app.WaitForCaption("开启ACADDOC保护");
 
     app.Press("快速简易杀毒");
     if (HWND dialog = app.WaitForDialog("注意")) {

@@ -114,8 +114,10 @@ TEST_F(CleanupWindow, KillMovesSuspectsAsideAndRestoreBringsThemBackAfterARestar
         EXPECT_FALSE(ReadBytes(support + "\\acaddoc.lsp"));
         EXPECT_EQ(ReadBytes(program + "\\acad2008.lsp"), std::optional<std::string>(""));
         EXPECT_EQ(ReadBytes(program + "\\acad2008.lsp_"), std::optional<std::string>("(autodesk)\r\n"));
-        const std::string log = ReadBytes(work + "\\Log.txt").value_or("");
-        EXPECT_NE(log.find("3 virus found.->\"\" "), std::string::npos);
+        // The log is written after the total is shown.
+        EXPECT_TRUE(WaitFor([&] {
+            return ReadBytes(work + "\\Log.txt").value_or("").find("3 virus found.->\"\" ") != std::string::npos;
+        }));
         app.Press("退 出 程 序");
         ASSERT_TRUE(app.WaitForExit());
     }
@@ -127,8 +129,9 @@ TEST_F(CleanupWindow, KillMovesSuspectsAsideAndRestoreBringsThemBackAfterARestar
     EXPECT_EQ(ReadBytes(program + "\\acad2008.lsp"), std::optional<std::string>("(autodesk)\r\n"));
     EXPECT_EQ(ReadBytes(program + "\\acad.fas"), std::optional<std::string>("FAS4"));
     EXPECT_FALSE(ReadBytes(program + "\\acad2008.lsp_"));
-    const std::string log = ReadBytes(work + "\\Log.txt").value_or("");
-    EXPECT_NE(log.find("3 files of bakup found.->\"\" "), std::string::npos);
+    EXPECT_TRUE(WaitFor([&] {
+        return ReadBytes(work + "\\Log.txt").value_or("").find("3 files of bakup found.->\"\" ") != std::string::npos;
+    }));
 }
 
 TEST_F(CleanupWindow, BusyWhileProtected) {
@@ -136,7 +139,7 @@ TEST_F(CleanupWindow, BusyWhileProtected) {
     HWND w = app.Window();
     ASSERT_TRUE(w);
     app.Press("开启ACADDOC保护");
-    ASSERT_TRUE(WaitFor([&] { return FindChild(w, "停止ACADDOC保护") != nullptr; }));
+    ASSERT_TRUE(app.WaitForCaption("停止ACADDOC保护"));
     const size_t before = app.Messages().size();
     app.Press("快速简易杀毒");
     app.Press("恢复误杀文件");

@@ -316,6 +316,10 @@ std::string App::DialogText(HWND dialog) {
     return all;
 }
 
+bool App::WaitForCaption(const std::string& caption, std::chrono::milliseconds timeout) {
+    return WaitFor([&] { return FindChild(Window(), caption) != nullptr; }, timeout);
+}
+
 int App::Width() {
     RECT r;
     GetWindowRect(Window(), &r);

@@ -79,6 +79,9 @@ public:
     // All the static texts of a dialog, joined by line breaks.
     static std::string DialogText(HWND dialog);
 
+    // Waits until the main window holds a control of this caption.
+    bool WaitForCaption(const std::string& caption, std::chrono::milliseconds timeout = 10s);
+
     // The main window's state as the harness sees it.
     bool Visible() { return IsWindowVisible(Window()) != 0; }
     int Width();

@@ -55,7 +55,7 @@ TEST_F(ProtectionWindow, ToggleProtectsEveryFolderAndReleasesIt) {
     HWND w = app.Window();
     ASSERT_TRUE(w);
     app.Press("开启ACADDOC保护");
-    ASSERT_TRUE(WaitFor([&] { return FindChild(w, "停止ACADDOC保护") != nullptr; }));
+    ASSERT_TRUE(app.WaitForCaption("停止ACADDOC保护"));
 
     Lines lines = app.Messages();
     const Lines expected = {
@@ -75,7 +75,7 @@ TEST_F(ProtectionWindow, ToggleProtectsEveryFolderAndReleasesIt) {
     EXPECT_EQ(Log().substr(Log().size() - begin.size()), begin);
 
     app.Press("停止ACADDOC保护");
-    ASSERT_TRUE(WaitFor([&] { return FindChild(w, "开启ACADDOC保护") != nullptr; }));
+    ASSERT_TRUE(app.WaitForCaption("开启ACADDOC保护"));
     lines = app.Messages();
     EXPECT_EQ(Lines(lines.end() - 3, lines.end()),
               (Lines{"AUTOCAD 2008:<<未命名配置>>保护已解除.", "AUTOCAD 2010:<<未命名配置>>保护已解除.",
@@ -96,7 +96,7 @@ TEST_F(ProtectionWindow, ExitDuringProtectionStopsItFirst) {
     HWND w = app.Window();
     ASSERT_TRUE(w);
     app.Press("开启ACADDOC保护");
-    ASSERT_TRUE(WaitFor([&] { return FindChild(w, "停止ACADDOC保护") != nullptr; }));
+    ASSERT_TRUE(app.WaitForCaption("停止ACADDOC保护"));
     ASSERT_TRUE(ReadBytes(s08 + "\\acaddoc.lsp"));
 
     app.Press("退 出 程 序");

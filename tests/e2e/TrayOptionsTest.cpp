@@ -65,7 +65,7 @@ TEST_F(TrayWindow, CloseBoxHidesToTheTrayAndProtectionStays) {
     HWND w = app.Window();
     ASSERT_TRUE(w);
     app.Press("开启ACADDOC保护");
-    ASSERT_TRUE(WaitFor([&] { return FindChild(w, "停止ACADDOC保护") != nullptr; }));
+    ASSERT_TRUE(app.WaitForCaption("停止ACADDOC保护"));
 
     PostMessageW(w, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return !app.Visible(); }));
@@ -83,7 +83,7 @@ TEST_F(TrayWindow, CloseBoxHidesToTheTrayAndProtectionStays) {
 
     // The menu's second item toggles protection; the third ends the program.
     app.ChooseTrayMenu(1);
-    ASSERT_TRUE(WaitFor([&] { return FindChild(w, "开启ACADDOC保护") != nullptr; }));
+    ASSERT_TRUE(app.WaitForCaption("开启ACADDOC保护"));
     EXPECT_FALSE(Locked(support + "\\acaddoc.lsp"));
     app.ChooseTrayMenu(3);
     EXPECT_TRUE(app.WaitForExit());
@@ -121,7 +121,7 @@ TEST_F(TrayWindow, EndOfLogonEndsTheProgramAndStopsProtection) {
     HWND w = app.Window();
     ASSERT_TRUE(w);
     app.Press("开启ACADDOC保护");
-    ASSERT_TRUE(WaitFor([&] { return FindChild(w, "停止ACADDOC保护") != nullptr; }));
+    ASSERT_TRUE(app.WaitForCaption("停止ACADDOC保护"));
     PostMessageW(w, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return !app.Visible(); }));
 
@@ -151,8 +151,9 @@ TEST_F(TrayWindow, ApplyMakesTheStartupShortcutAndOptionsPersist) {
         app.Press("应用");
         ASSERT_TRUE(Acknowledge(app, "已设为随系统启动."));
         EXPECT_TRUE(ReadBytes(StartupLink()));
+        // The options are saved once the box is answered.
+        EXPECT_TRUE(WaitFor([] { return Registry::GetDword(kOptions, "AutoHide", HKEY_LOCAL_MACHINE) == std::optional<DWORD>(1); }));
         EXPECT_EQ(Registry::GetDword(kOptions, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1));
-        EXPECT_EQ(Registry::GetDword(kOptions, "AutoHide", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1));
         app.Press("退 出 程 序");
         ASSERT_TRUE(app.WaitForExit());
     }
@@ -166,7 +167,7 @@ TEST_F(TrayWindow, ApplyMakesTheStartupShortcutAndOptionsPersist) {
     app.Press("应用");
     ASSERT_TRUE(Acknowledge(app, "已清除系统启动项."));
     EXPECT_FALSE(ReadBytes(StartupLink()));
-    EXPECT_EQ(Registry::GetDword(kOptions, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(0));
+    EXPECT_TRUE(WaitFor([] { return Registry::GetDword(kOptions, "AutoStart", HKEY_LOCAL_MACHINE) == std::optional<DWORD>(0); }));
 }
 
 TEST_F(TrayWindow, ExplorerRestartLeavesTheProgramRunning) {
