@@ -27,7 +27,6 @@ namespace {
 // this machine allows 20,000 of them: twenty profiles sharing the big folder
 // would hold 100,000.)
 const int kFiles = 5000, kProfiles = 20, kSmallFiles = 10, kRounds = 5;
-const char kAutoCad[] = "Software\\Autodesk\\AutoCAD";
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -52,16 +51,14 @@ std::vector<std::string> LockedPaths(Session& s) {
 
 int main() {
     const std::string root = e2e::TempFolder("tovrane-bench-support");
-    e2e::Registry::DeleteTree(kAutoCad);
+    e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
     for (int p = 0; p < kProfiles; ++p) {
         const std::string dir = root + "\\profile" + std::to_string(p);
         CreateDirectoryW(Widen(dir).c_str(), nullptr);
         for (int i = 0; i < (p == 0 ? kFiles : kSmallFiles); ++i)
             e2e::WriteBytes(dir + "\\lib" + std::to_string(i) + ".lsp", "(princ)\r\n");
-        const std::string key = std::string(kAutoCad) + "\\R17.1\\ACAD-6001:804\\Profiles\\profile" +
-                                std::to_string(p);
-        e2e::Registry::SetString(key + "\\General Configuration", "MenuFile", dir + "\\acad");
-        e2e::Registry::SetString(key + "\\General", "ACAD", dir + ";C:\\AutoCAD 2008\\support");
+        e2e::Registry::SeedProfile("R17.1\\ACAD-6001:804\\Profiles\\profile" + std::to_string(p),
+                                   dir + "\\acad", dir + ";C:\\AutoCAD 2008\\support");
     }
     const std::string work = e2e::TempFolder("tovrane-bench-work");
 
@@ -125,7 +122,7 @@ int main() {
                 Median(bigT) * 1e3, Median(emptyT) * 1e3);
     std::printf("  ratio 50 MB/empty: %.2fx (aim: under 1.2x)\n", Median(bigT) / Median(emptyT));
 
-    e2e::Registry::DeleteTree(kAutoCad);
+    e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
     e2e::RemoveTree(root);
     e2e::RemoveTree(work);
     return 0;

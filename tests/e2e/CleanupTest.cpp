@@ -11,8 +11,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const char kAutoCad[] = "Software\\Autodesk\\AutoCAD";
-
 const Lines kWarning = {
     "    本杀毒仅为保证免疫工作需要而设的简单杀毒，不能保证杀毒效果彻", "",
     "底，也不能保证杀毒后AUTOCAD或其扩展应用均能顺利加载。建议用户使用", "",
@@ -26,19 +24,18 @@ const Lines kWarning = {
 struct CleanupWindow : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
-        Registry::DeleteTree(kAutoCad);
+        Registry::DeleteTree(Registry::kAutoCad);
         work = TempFolder("tovrane-e2e-clean");
         support = TempFolder("tovrane-e2e-用户支持");
         program = TempFolder("tovrane-e2e-程序");
-        const std::string p = std::string(kAutoCad) + "\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>";
-        Registry::SetString(p + "\\General Configuration", "MenuFile", support + "\\acad");
-        Registry::SetString(p + "\\General", "ACAD", support + ";;" + program + "\\AutoCAD 2008\\..;" + program + ";");
+        Registry::SeedProfile("R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>", support + "\\acad",
+                              support + ";;" + program + "\\AutoCAD 2008\\..;" + program + ";");
         WriteBytes(support + "\\acaddoc.lsp", "(virus)\r\n");
         WriteBytes(program + "\\acad2008.lsp", "(autodesk)\r\n");
         WriteBytes(program + "\\acad.fas", "FAS4");
     }
     void TearDown() override {
-        Registry::DeleteTree(kAutoCad);
+        Registry::DeleteTree(Registry::kAutoCad);
         for (const std::string& d : {work, support, program}) RemoveTree(d);
     }
     // Presses "快速简易杀毒" and waits for the dialog.

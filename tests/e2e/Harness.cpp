@@ -177,6 +177,13 @@ void Registry::DeleteTree(const std::string& key, HKEY root) {
     RegDeleteTreeW(root, Widen(key).c_str());
 }
 
+void Registry::SeedProfile(const std::string& profile, const std::string& menuFile,
+                           const std::string& acad) {
+    const std::string key = std::string(kAutoCad) + "\\" + profile;
+    SetString(key + "\\General Configuration", "MenuFile", menuFile);
+    SetString(key + "\\General", "ACAD", acad);
+}
+
 namespace {
 const char kOptions[] = "Software\\Pellworth\\Tovrane";
 }

@@ -41,6 +41,13 @@ struct Registry {
     static std::optional<DWORD> GetDword(const std::string& key, const std::string& name,
                                          HKEY root = HKEY_CURRENT_USER);
     static void DeleteTree(const std::string& key, HKEY root = HKEY_CURRENT_USER);
+
+    // AutoCAD's per-user key.
+    static constexpr const char* kAutoCad = "Software\\Autodesk\\AutoCAD";
+    // One profile as AutoCAD stores it (both values REG_EXPAND_SZ); profile is
+    // "<release>\\<product>\\Profiles\\<name>" below kAutoCad.
+    static void SeedProfile(const std::string& profile, const std::string& menuFile,
+                            const std::string& acad);
 };
 
 // The program's options key, in both hives.

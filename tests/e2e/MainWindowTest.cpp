@@ -9,8 +9,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const char kAutoCad[] = "Software\\Autodesk\\AutoCAD";
-
 const Lines kWelcome = {
     "欢迎使用ACADDOC病毒防护工具，本软件通过锁死易被病毒感染的CAD文件。",
     "防止以ACADDOC为主的文件病毒传播，并可以根据用户要求主动删除新发现",
@@ -22,18 +20,16 @@ const Lines kWelcome = {
 
 void SeedProfile(const std::string& release, const std::string& product, const std::string& profile,
                  const std::string& menu, const std::string& acad) {
-    const std::string p = std::string(kAutoCad) + "\\" + release + "\\" + product + "\\Profiles\\" + profile;
-    Registry::SetString(p + "\\General Configuration", "MenuFile", menu);
-    Registry::SetString(p + "\\General", "ACAD", acad);
+    Registry::SeedProfile(release + "\\" + product + "\\Profiles\\" + profile, menu, acad);
 }
 
 struct MainWindow : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
-        Registry::DeleteTree(kAutoCad);
+        Registry::DeleteTree(Registry::kAutoCad);
         work = TempFolder("tovrane-e2e");
     }
-    void TearDown() override { Registry::DeleteTree(kAutoCad); }
+    void TearDown() override { Registry::DeleteTree(Registry::kAutoCad); }
 
     std::string work;
 };
@@ -102,7 +98,7 @@ TEST_F(MainWindow, ReportWithoutAutoCadSaysSoEachTime) {
 }
 
 TEST_F(MainWindow, NonTextValueEndsTheCommandInTheErrorBoxAndTheProgramGoesOn) {
-    const std::string p = std::string(kAutoCad) + "\\R17.1\\ACAD-6001:804\\Profiles\\p";
+    const std::string p = std::string(Registry::kAutoCad) + "\\R17.1\\ACAD-6001:804\\Profiles\\p";
     Registry::SetDword(p + "\\General Configuration", "MenuFile", 7);
     App app({work, {}});
     ASSERT_TRUE(app.Window());

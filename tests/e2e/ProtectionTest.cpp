@@ -10,12 +10,10 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const char kAutoCad[] = "Software\\Autodesk\\AutoCAD";
-
 struct ProtectionWindow : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
-        Registry::DeleteTree(kAutoCad);
+        Registry::DeleteTree(Registry::kAutoCad);
         work = TempFolder("tovrane-e2e-protect");
         s08 = TempFolder("tovrane-e2e-2008-support");
         s10 = TempFolder("tovrane-e2e-2010-support");
@@ -26,13 +24,11 @@ struct ProtectionWindow : ::testing::Test {
         WriteBytes(s08 + "\\tools.lsp", "(defun c:t ())\r\n");
     }
     void TearDown() override {
-        Registry::DeleteTree(kAutoCad);
+        Registry::DeleteTree(Registry::kAutoCad);
         for (const std::string& d : {work, s08, s10}) RemoveTree(d);
     }
     void Seed(const std::string& profile, const std::string& support, const std::string& acad) {
-        const std::string p = std::string(kAutoCad) + "\\" + profile;
-        Registry::SetString(p + "\\General Configuration", "MenuFile", support + "\\acad");
-        Registry::SetString(p + "\\General", "ACAD", support + ";" + acad);
+        Registry::SeedProfile(profile, support + "\\acad", support + ";" + acad);
     }
     static DWORD WriteError(const std::string& path) {
         HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -13,7 +13,6 @@ using plat::win32::Widen;
 
 namespace {
 
-const char kAutoCad[] = "Software\\Autodesk\\AutoCAD";
 const char kOptions[] = "Software\\Pellworth\\Tovrane";
 
 std::string StartupLink() {
@@ -25,17 +24,16 @@ std::string StartupLink() {
 struct TrayWindow : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
-        Registry::DeleteTree(kAutoCad);
+        Registry::DeleteTree(Registry::kAutoCad);
         DeleteFileW(Widen(StartupLink()).c_str());
         work = TempFolder("tovrane-e2e-tray");
         support = TempFolder("tovrane-e2e-tray-support");
-        const std::string p = std::string(kAutoCad) + "\\R18.0\\ACAD-8001:804\\Profiles\\<<未命名配置>>";
-        Registry::SetString(p + "\\General Configuration", "MenuFile", support + "\\acad");
-        Registry::SetString(p + "\\General", "ACAD", support + ";C:\\Program Files\\AutoCAD 2010\\support");
+        Registry::SeedProfile("R18.0\\ACAD-8001:804\\Profiles\\<<未命名配置>>", support + "\\acad",
+                              support + ";C:\\Program Files\\AutoCAD 2010\\support");
     }
     void TearDown() override {
         ClearStoredOptions();
-        Registry::DeleteTree(kAutoCad);
+        Registry::DeleteTree(Registry::kAutoCad);
         DeleteFileW(Widen(StartupLink()).c_str());
         RemoveTree(work);
         RemoveTree(support);

@@ -11,21 +11,17 @@
 #include "tests/e2e/Harness.h"
 
 struct RealSession : ::testing::Test, Win32Session {
-    static constexpr const char* kAutoCad = "Software\\Autodesk\\AutoCAD";
-
     void SetUp() override {
-        e2e::Registry::DeleteTree(kAutoCad);
+        e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
         dir = e2e::TempFolder("tovrane-保护-support");
         program = e2e::TempFolder("tovrane-程序-support");
-        const std::string p = std::string(kAutoCad) + "\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>";
-        e2e::Registry::SetString(p + "\\General Configuration", "MenuFile", dir + "\\acad");
-        e2e::Registry::SetString(p + "\\General", "ACAD",
-                                 dir + ";C:\\Program Files\\AutoCAD 2008\\support;" + program);
+        e2e::Registry::SeedProfile("R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>", dir + "\\acad",
+                                   dir + ";C:\\Program Files\\AutoCAD 2008\\support;" + program);
         work = e2e::TempFolder("tovrane-session-work");
         session.Proc.LogFileName = work + "\\Log.txt";
     }
     void TearDown() override {
-        e2e::Registry::DeleteTree(kAutoCad);
+        e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
         for (const std::string& d : {dir, program, work}) e2e::RemoveTree(d);
     }
     std::string In(const std::string& name) { return dir + "\\" + name; }

@@ -23,9 +23,7 @@ struct RealRegistryWalk : ::testing::Test {
 
     void AddProfile(const std::string& release, const std::string& product,
                     const std::string& profile, const std::string& menu, const std::string& acad) {
-        const std::string p = Profile(release, product, profile);
-        e2e::Registry::SetString(p + "\\General Configuration", "MenuFile", menu, REG_EXPAND_SZ);
-        e2e::Registry::SetString(p + "\\General", "ACAD", acad, REG_EXPAND_SZ);
+        e2e::Registry::SeedProfile(release + "\\" + product + "\\Profiles\\" + profile, menu, acad);
     }
 
     void Scan() {
