@@ -134,8 +134,11 @@ _win32_release_unused() {
         [ "$t" = "$_emu_token" ] && continue
         [ "$(_win32_token "${t%%:*}")" = "$t" ] && users="$users $t"
     done
-    printf '%s\n' $users >"$_emu_state/users"
-    [ -n "${users// /}" ] && return 0
+    if [ -n "$users" ]; then
+        printf '%s\n' $users >"$_emu_state/users"
+        return 0
+    fi
+    : >"$_emu_state/users"
     if [ -e "$_emu_state/registered" ]; then
         [ -e "$_binfmt/$_binfmt_name" ] && echo -1 >"$_binfmt/$_binfmt_name"
         rm -f "$_emu_state/registered"
@@ -168,6 +171,7 @@ win32_emu_check() {
 }
 
 win32_emu_up() {
+    [ -z "$_emu_token" ] || return 0
     win32_emu_check || return 1
     mkdir -p "$_emu_state"
     _emu_token=$(_win32_token $$)
