@@ -50,10 +50,15 @@ echo "== tests under Wine"
 rm -rf build/win64/wineprefix
 TOVRANE_OWN_DISPLAY=1 wine_up "$root/build/win64/wineprefix"
 ctest --test-dir build/win64 -j1 --output-on-failure
+
+echo "== standard-user tests under Wine (an unprivileged account)"
+wine_down
+scripts/standard-user-test.sh "$root/build/win64/bin"
 [ -n "$run32" ] || exit 0
 
 echo "== the 32-bit release on 64-bit Wine (WOW64; 32-bit Wine emulated)"
 win32_emu_up
+TOVRANE_OWN_DISPLAY=1 wine_up "$root/build/win64/wineprefix"
 ctest --test-dir build/win32 -L wow64 -j1 --no-tests=error --output-on-failure
 wine_down
 
