@@ -82,7 +82,7 @@ _win32_backports_source() {
 }
 
 win32_deps() {
-    [ "$(id -u)" -eq 0 ] || { echo "win32: the 32-bit set-up needs root (apt-get, mount)" >&2; return 1; }
+    [ "$(id -u)" -eq 0 ] || { _win32_cannot "setting it up needs root (apt-get, binfmt_misc)"; return 1; }
     local wine_version updated=
     wine_version=$(dpkg-query -W -f='${Version}' wine64 2>/dev/null) || {
         echo "win32: wine64 is not installed" >&2
