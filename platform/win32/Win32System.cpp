@@ -40,6 +40,7 @@ void Win32Shell::Open(const std::string& target) {
 }
 
 void Win32Shell::ShowMessage(const std::string& text) {
+    if (beforeBox_) beforeBox_();
     MessageBoxW(owner_, Widen(text).c_str(), L"Tovrane", MB_OK);
 }
 
