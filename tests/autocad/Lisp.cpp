@@ -291,10 +291,14 @@ Value Interpreter::Lookup(const std::string& name) const {
     return Value();
 }
 
-Value Interpreter::EvalText(const std::string& text) {
+Value Interpreter::EvalText(const std::string& text, bool* empty) {
     Reader reader(text);
     Value last;
-    while (std::optional<Value> form = reader.Next()) last = Eval(*form);
+    if (empty) *empty = true;
+    while (std::optional<Value> form = reader.Next()) {
+        if (empty) *empty = false;
+        last = Eval(*form);
+    }
     return last;
 }
 

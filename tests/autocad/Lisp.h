@@ -86,12 +86,13 @@ using Namespace = std::map<std::string, Value>;
 class Interpreter {
 public:
     // ns: the drawing's symbols; board: the session's blackboard.
-    Interpreter(Host& host, Namespace& ns, Namespace& board, long long stepBudget = 100000)
+    Interpreter(Host& host, Namespace& ns, Namespace& board, long long stepBudget = 10000)
         : host_(host), ns_(ns), board_(board), stepsLeft_(stepBudget) {}
 
     Value Eval(const Value& form);
     // Evaluates every expression of the text; the value of the last one.
-    Value EvalText(const std::string& text);
+    // empty, when given, tells whether the text held no expression.
+    Value EvalText(const std::string& text, bool* empty = nullptr);
 
 private:
     Value Special(const std::string& name, const std::vector<Value>& form, bool& handled);

@@ -88,8 +88,9 @@ void Session::LoadStartupFile(const std::string& name, bool programOnly, lisp::N
     try {
         // As with (load) at the command line, the value of the file's last
         // expression is echoed; (princ) at the end keeps the line quiet.
-        const lisp::Value last = lisp.EvalText(*text);
-        if (!last.IsSym("")) Print("\n" + lisp::Prin1(last) + "\n");
+        bool empty = true;
+        const lisp::Value last = lisp.EvalText(*text, &empty);
+        if (!empty && !last.IsSym("")) Print("\n" + lisp::Prin1(last) + "\n");
     } catch (const lisp::Error& e) {
         Print(std::string("\n; error: ") + e.what() + "\n");
     }
