@@ -6,6 +6,7 @@
 #include "cleanup/QuickKill.h"
 #include "cleanup/Restore.h"
 #include "discovery/Report.h"
+#include "log/LogFile.h"
 #include "protection/Protection.h"
 #include "res/resource.h"
 #include "settings/OptionsPanel.h"
@@ -342,7 +343,11 @@ void TForm1::FormCreate() {
                      SWP_NOMOVE | SWP_NOZORDER);
 
         session_.State = MainState{};
-        proc.LogFileName = "Log.txt";
+        proc.LogFileName = ChooseLogFile(files_, shell_);
+        if (proc.LogFileName.empty()) {
+            proc.LogFileName = "Log.txt";
+            AddMessage(kNoLogMessage);
+        }
         proc.UserProfileDir = env_.GetVar("USERPROFILE").value_or(std::string());
 
         // Before the window is first shown, so that its messages are there.
