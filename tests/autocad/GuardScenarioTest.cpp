@@ -28,39 +28,19 @@ struct MemoryMachine : guards::Machine, SessionFixture {
 
 struct GuardScenario : ::testing::TestWithParam<guards::Scenario> {};
 
-// Screens as one text, one block per drawing, for a readable difference.
-std::string Render(const std::vector<guards::Lines>& screens) {
-    std::string text;
-    for (size_t i = 0; i < screens.size(); ++i) {
-        text += "drawing " + std::to_string(i + 1) + ":\n";
-        for (const std::string& line : screens[i]) text += "  " + line + "\n";
-    }
-    return text;
-}
-
-std::string TestName(const ::testing::TestParamInfo<guards::Scenario>& info) {
-    std::string name;
-    for (char c : info.param.name)
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
-    return std::to_string(info.index) + "_" + name;
-}
-
 }  // namespace
-
-namespace guards {
-void PrintTo(const Scenario& sc, std::ostream* os) { *os << sc.name; }
-}  // namespace guards
 
 TEST_P(GuardScenario, CommandLineAndDeletedFiles) {
     const guards::Scenario& sc = GetParam();
     MemoryMachine m;
     const guards::Outcome o = guards::Play(m, sc);
     EXPECT_FALSE(o.anyHung) << o.transcript;
-    EXPECT_EQ(Render(o.screens), Render(sc.screens)) << o.transcript;
+    EXPECT_EQ(guards::Render(o.screens), guards::Render(sc.screens)) << o.transcript;
     EXPECT_EQ(o.deleted, sc.deleted) << o.transcript;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GuardScenario, ::testing::ValuesIn(guards::Table()), TestName);
+INSTANTIATE_TEST_SUITE_P(Table, GuardScenario, ::testing::ValuesIn(guards::Table()),
+                         [](const auto& info) { return guards::TestName(info.param, info.index); });
 
 // The model finds the faults of the catalogue's first text: an unset marker
 // ends acad.mnl with an error, and a file the clean-up routine cannot delete

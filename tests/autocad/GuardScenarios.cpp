@@ -217,6 +217,24 @@ std::vector<Scenario> MakeTable() {
 
 }  // namespace
 
+std::string Render(const std::vector<Lines>& screens) {
+    std::string text;
+    for (size_t i = 0; i < screens.size(); ++i) {
+        text += "drawing " + std::to_string(i + 1) + ":\n";
+        for (const std::string& line : screens[i]) text += "  " + line + "\n";
+    }
+    return text;
+}
+
+std::string TestName(const Scenario& scenario, size_t index) {
+    std::string name = std::to_string(index) + "_";
+    for (char c : scenario.name)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
+    return name;
+}
+
+void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.name; }
+
 const std::vector<Scenario>& Table() {
     static const std::vector<Scenario> table = MakeTable();
     return table;

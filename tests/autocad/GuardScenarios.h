@@ -7,6 +7,7 @@
 // {D2} two drawing folders.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,5 +60,11 @@ struct Outcome {
 Outcome Play(Machine& machine, const Scenario& scenario);
 
 const std::vector<Scenario>& Table();
+
+// Screens as one text, one block per drawing, for a readable difference.
+std::string Render(const std::vector<Lines>& screens);
+// A test name made of the scenario's letters and digits.
+std::string TestName(const Scenario& scenario, size_t index);
+void PrintTo(const Scenario& scenario, std::ostream* os);
 
 }  // namespace guards
