@@ -51,7 +51,8 @@ TLSPfile MakeGuardFile(int kind, const std::string& year, bool autoKill) {
     switch (kind) {
         case 1:
             guard.FileName = "acad" + year + ".lsp";
-            guard.Content = "(setq acad" + year + "_lsp 1)(vl-bb-set 'acad" + year + "_lsp 1)(princ)";
+            guard.Content =
+                "(setq acad" + year + "_lsp 1)(vl-bb-set 'acad" + year + "_lsp 1)(princ)";
             break;
         case 2:
             guard.FileName = "acad.lsp";

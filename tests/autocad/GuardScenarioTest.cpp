@@ -21,7 +21,8 @@ struct MemoryMachine : guards::Machine, SessionFixture {
     void SeedProfile(const std::string& profileKey, const std::string& menuFile,
                      const std::string& acad) override {
         const std::string p = "Software\\Autodesk\\AutoCAD\\" + profileKey;
-        reg.SetValue(p + "\\General Configuration", "MenuFile", plat::memory::ValueType::ExpandSz, menuFile);
+        reg.SetValue(p + "\\General Configuration", "MenuFile", plat::memory::ValueType::ExpandSz,
+                     menuFile);
         reg.SetValue(p + "\\General", "ACAD", plat::memory::ValueType::ExpandSz, acad);
     }
 };
@@ -52,8 +53,9 @@ TEST(FirstGuardText, FailsInTheStartupModel) {
     };
     const std::string mnl =
         check("acad2008") + check("acad") + check("acad2008doc") + check("acaddoc") + "(princ)" +
-        "(defun cleanvirus( / lspfiles lspfile dwgpre)(setq dwgpre (getvar \"dwgprefix\"))(setq lspfiles "
-        "'(\"acad.vlx\" \"logo.gif\" \"acaddoc.lsp\" \"acaddoc.fas\" \"acad.fas\" \"acad.lsp\"))"
+        "(defun cleanvirus( / lspfiles lspfile dwgpre)(setq dwgpre (getvar \"dwgprefix\"))"
+        "(setq lspfiles '(\"acad.vlx\" \"logo.gif\" \"acaddoc.lsp\" \"acaddoc.fas\" \"acad.fas\" "
+        "\"acad.lsp\"))"
         "(foreach lspfile lspfiles (while (setq x (findfile (strcat dwgpre lspfile)))(progn "
         "(vl-file-delete x)(princ \"\\nDeleted file \")(princ x)(princ)))))(cleanvirus)";
     const std::string support = "C:\\support", d1 = "D:\\一号楼", d2 = "D:\\二号楼";
@@ -71,9 +73,10 @@ TEST(FirstGuardText, FailsInTheStartupModel) {
         plat::memory::MemoryFileSystem fs;
         setUp(fs);
         acad::Session autocad(fs, profile);
-        EXPECT_EQ(autocad.Open(d1 + "\\a.dwg").screen,
-                  (std::vector<std::string>{"acad2008.lsp 保护中", "acad.lsp 保护中", "acad2008doc.lsp 保护中",
-                                            "acaddoc.lsp 保护中", "nil"}));
+        EXPECT_EQ(
+            autocad.Open(d1 + "\\a.dwg").screen,
+            (std::vector<std::string>{"acad2008.lsp 保护中", "acad.lsp 保护中",
+                                      "acad2008doc.lsp 保护中", "acaddoc.lsp 保护中", "nil"}));
         // The once-per-session marker is unset in the second drawing.
         EXPECT_EQ(autocad.Open(d2 + "\\b.dwg").screen,
                   std::vector<std::string>{"; error: bad argument type: numberp: nil"});
@@ -86,7 +89,8 @@ TEST(FirstGuardText, FailsInTheStartupModel) {
         // The warning is never printed and the clean-up routine never defined.
         EXPECT_EQ(autocad.Open(d1 + "\\a.dwg").screen,
                   (std::vector<std::string>{"[planted]", "acad2008.lsp 保护中", "acad.lsp 保护中",
-                                            "acad2008doc.lsp 保护中", "; error: bad argument type: numberp: nil"}));
+                                            "acad2008doc.lsp 保护中",
+                                            "; error: bad argument type: numberp: nil"}));
         EXPECT_TRUE(autocad.Deleted().empty());
     }
     {

@@ -1,7 +1,5 @@
 #include "tests/autocad/GuardScenarios.h"
 
-#include <algorithm>
-
 #include "protection/Protection.h"
 #include "tests/autocad/Startup.h"
 
@@ -40,12 +38,13 @@ struct Layout {
     std::string Expand(std::string text) const { return Swap(text, false); }
     std::string Alias(std::string text) const { return Swap(text, true); }
 
-private:
+  private:
     std::string Swap(std::string text, bool toAlias) const {
         for (const auto& [alias, path] : folders) {
             const std::string& from = toAlias ? path : alias;
             const std::string& to = toAlias ? alias : path;
-            for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            for (size_t at = text.find(from); at != std::string::npos;
+                 at = text.find(from, at + to.size()))
                 text.replace(at, from.size(), to);
         }
         return text;
@@ -76,12 +75,18 @@ Outcome Play(Machine& m, const Scenario& sc) {
     const std::string y = "acad" + std::to_string(sc.year);
     for (const std::string& name : {y + ".lsp", y + "doc.lsp"})
         m.Plant(program + "\\Support\\" + name, OwnYearFile(name), false);
-    for (const PlantedFile& f : sc.planted) m.Plant(layout.Expand(f.path), f.text, f.readOnlyHidden);
+    for (const PlantedFile& f : sc.planted)
+        m.Plant(layout.Expand(f.path), f.text, f.readOnlyHidden);
 
-    const acad::Profile profile{sc.year,           0,     program, "chs", {support, program + "\\Support", program + "\\Fonts"},
-                                layout.Path("{STARTIN}"), sc.acadLspAsDoc};
+    acad::Profile profile;
+    profile.year = sc.year;
+    profile.programDir = program;
+    profile.supportPath = {support, program + "\\Support", program + "\\Fonts"};
+    profile.startIn = layout.Path("{STARTIN}");
+    profile.acadLspAsDoc = sc.acadLspAsDoc;
     std::string acad;
-    for (const std::string& folder : profile.supportPath) acad += (acad.empty() ? "" : ";") + folder;
+    for (const std::string& folder : profile.supportPath)
+        acad += (acad.empty() ? "" : ";") + folder;
     m.SeedProfile(std::string(release.key) + "\\" + release.product + "\\Profiles\\<<未命名配置>>",
                   support + "\\acad", acad);
 
@@ -121,7 +126,8 @@ Lines operator+(Lines a, const Lines& b) {
 // acad<year>doc.lsp and acaddoc.lsp: G where the guard was loaded, ! where not.
 Lines Checks(int year, const char* states) {
     const std::string y = std::to_string(year);
-    const std::string names[] = {"acad" + y + ".lsp", "acad.lsp", "acad" + y + "doc.lsp", "acaddoc.lsp"};
+    const std::string names[] = {"acad" + y + ".lsp", "acad.lsp", "acad" + y + "doc.lsp",
+                                 "acaddoc.lsp"};
     Lines out;
     for (int i = 0; i < 4; ++i)
         out.push_back(states[i] == 'G' ? names[i] + " 保护中" : "发现" + names[i] + "，请注意!");
@@ -131,88 +137,137 @@ Lines Checks(int year, const char* states) {
 // Synthetic stand-ins for planted files: the .lsp ones say when they run.
 PlantedFile Virus(const std::string& folder, const std::string& name, bool readOnlyHidden = false) {
     const bool lisp = name.size() > 4 && name.compare(name.size() - 4, 4, ".lsp") == 0;
-    return {folder + "\\" + name, lisp ? "(princ \"\\n[planted " + name + "]\")(princ)" : "synthetic " + name,
+    return {folder + "\\" + name,
+            lisp ? "(princ \"\\n[planted " + name + "]\")(princ)" : "synthetic " + name,
             readOnlyHidden};
 }
 
-const Lines kOwnDoc2014 = {"[AutoCAD's own acad2014doc.lsp]"};
+// Builds one row of the table.
+struct Row {
+    Scenario s;
+    explicit Row(std::string name) { s.name = std::move(name); }
+    Row& Year(int year) { return s.year = year, *this; }
+    Row& AutoKill(bool on = true) { return s.autoKill = on, *this; }
+    Row& AcadLspAsDoc(int value) { return s.acadLspAsDoc = value, *this; }
+    Row& StoppedFirst() { return s.stopFirst = true, *this; }
+    Row& Planted(std::vector<PlantedFile> files) { return s.planted = std::move(files), *this; }
+    Row& Opens(Lines folders) { return s.drawings = std::move(folders), *this; }
+    Row& Shows(std::vector<Lines> screens) { return s.screens = std::move(screens), *this; }
+    Row& Deletes(Lines files) { return s.deleted = std::move(files), *this; }
+};
 
 std::vector<Scenario> MakeTable() {
     const Lines clean = Checks(2008, "GGGG");
     const Lines virusDoc = Lines{"[planted acaddoc.lsp]"} + Checks(2008, "GGG!");
-    const Lines sixNames = {"acad.vlx", "logo.gif", "acaddoc.lsp", "acaddoc.fas", "acad.fas", "acad.lsp"};
     std::vector<PlantedFile> allSix;
     Lines deletedSix, deletedSixLines;
-    for (const std::string& n : sixNames) {
+    for (const char* n :
+         {"acad.vlx", "logo.gif", "acaddoc.lsp", "acaddoc.fas", "acad.fas", "acad.lsp"}) {
         allSix.push_back(Virus("{D1}", n));
-        deletedSix.push_back("{D1}\\" + n);
-        deletedSixLines.push_back("Deleted file {D1}\\" + n);
+        deletedSix.push_back(std::string("{D1}\\") + n);
+        deletedSixLines.push_back(std::string("Deleted file {D1}\\") + n);
     }
 
-    std::vector<Scenario> t;
+    std::vector<Row> t;
     // Clean profiles: every drawing reports every guard in place, also the
     // once-per-session ones in later drawings. AutoCAD's own acad2008.lsp and
     // acad2008doc.lsp never load while the guards stand in front of them.
-    for (int asDoc : {0, 1})
-        for (bool kill : {false, true})
-            t.push_back({"clean, ACADLSPASDOC " + std::to_string(asDoc) + (kill ? ", AutoKill" : ""), 2008,
-                         kill, asDoc, false, {}, {"{D1}", "{D2}", "{D1}"}, {clean, clean, clean}, {}});
+    for (int asDoc : {0, 1}) {
+        for (bool kill : {false, true}) {
+            t.push_back(
+                Row("clean, ACADLSPASDOC " + std::to_string(asDoc) + (kill ? ", AutoKill" : ""))
+                    .AutoKill(kill)
+                    .AcadLspAsDoc(asDoc)
+                    .Opens({"{D1}", "{D2}", "{D1}"})
+                    .Shows({clean, clean, clean}));
+        }
+    }
 
     // A foreign acaddoc.lsp next to the second drawing, as these viruses arrive.
-    t.push_back({"planted acaddoc.lsp", 2008, false, 0, false, {Virus("{D2}", "acaddoc.lsp")},
-                 {"{D1}", "{D2}", "{D2}"}, {clean, virusDoc, virusDoc}, {}});
-    t.push_back({"planted acaddoc.lsp, AutoKill", 2008, true, 0, false, {Virus("{D2}", "acaddoc.lsp")},
-                 {"{D1}", "{D2}", "{D2}"},
-                 {clean, virusDoc + Lines{"Deleted file {D2}\\acaddoc.lsp"}, clean},
-                 {"{D2}\\acaddoc.lsp"}});
+    t.push_back(Row("planted acaddoc.lsp")
+                    .Planted({Virus("{D2}", "acaddoc.lsp")})
+                    .Opens({"{D1}", "{D2}", "{D2}"})
+                    .Shows({clean, virusDoc, virusDoc}));
+    t.push_back(Row("planted acaddoc.lsp, AutoKill")
+                    .AutoKill()
+                    .Planted({Virus("{D2}", "acaddoc.lsp")})
+                    .Opens({"{D1}", "{D2}", "{D2}"})
+                    .Shows({clean, virusDoc + Lines{"Deleted file {D2}\\acaddoc.lsp"}, clean})
+                    .Deletes({"{D2}\\acaddoc.lsp"}));
     // The same file read-only and hidden: it cannot be deleted, and each
     // drawing from that folder says so once and opens.
-    t.push_back({"planted acaddoc.lsp read-only and hidden", 2008, false, 0, false,
-                 {Virus("{D2}", "acaddoc.lsp", true)}, {"{D1}", "{D2}", "{D2}"},
-                 {clean, virusDoc, virusDoc}, {}});
-    t.push_back({"planted acaddoc.lsp read-only and hidden, AutoKill", 2008, true, 0, false,
-                 {Virus("{D2}", "acaddoc.lsp", true)}, {"{D1}", "{D2}", "{D2}"},
-                 {clean, virusDoc + Lines{"Can't delete file {D2}\\acaddoc.lsp"},
-                  virusDoc + Lines{"Can't delete file {D2}\\acaddoc.lsp"}},
-                 {}});
+    t.push_back(Row("planted acaddoc.lsp read-only and hidden")
+                    .Planted({Virus("{D2}", "acaddoc.lsp", true)})
+                    .Opens({"{D1}", "{D2}", "{D2}"})
+                    .Shows({clean, virusDoc, virusDoc}));
+    t.push_back(Row("planted acaddoc.lsp read-only and hidden, AutoKill")
+                    .AutoKill()
+                    .Planted({Virus("{D2}", "acaddoc.lsp", true)})
+                    .Opens({"{D1}", "{D2}", "{D2}"})
+                    .Shows({clean, virusDoc + Lines{"Can't delete file {D2}\\acaddoc.lsp"},
+                            virusDoc + Lines{"Can't delete file {D2}\\acaddoc.lsp"}}));
 
     // A planted acad.lsp next to the first drawing shadows the guard: the
     // session never loaded the guard, so every drawing warns, also after the
     // clean-up removed the planted files.
-    t.push_back({"all six clean-up names in the first drawing's folder, AutoKill", 2008, true, 0, false,
-                 allSix, {"{D1}", "{D1}", "{D2}"},
-                 {Lines{"[planted acad.lsp]", "[planted acaddoc.lsp]"} + Checks(2008, "G!G!") + deletedSixLines,
-                  Checks(2008, "G!GG"), Checks(2008, "G!GG")},
-                 deletedSix});
+    t.push_back(Row("all six clean-up names in the first drawing's folder, AutoKill")
+                    .AutoKill()
+                    .Planted(allSix)
+                    .Opens({"{D1}", "{D1}", "{D2}"})
+                    .Shows({Lines{"[planted acad.lsp]", "[planted acaddoc.lsp]"} +
+                                Checks(2008, "G!G!") + deletedSixLines,
+                            Checks(2008, "G!GG"), Checks(2008, "G!GG")})
+                    .Deletes(deletedSix));
     // Next to a later drawing acad.lsp is not loaded with ACADLSPASDOC 0 ...
-    t.push_back({"planted acad.lsp next to the second drawing, AutoKill", 2008, true, 0, false,
-                 {Virus("{D2}", "acad.lsp")}, {"{D1}", "{D2}", "{D1}"},
-                 {clean, clean + Lines{"Deleted file {D2}\\acad.lsp"}, clean}, {"{D2}\\acad.lsp"}});
+    t.push_back(Row("planted acad.lsp next to the second drawing, AutoKill")
+                    .AutoKill()
+                    .Planted({Virus("{D2}", "acad.lsp")})
+                    .Opens({"{D1}", "{D2}", "{D1}"})
+                    .Shows({clean, clean + Lines{"Deleted file {D2}\\acad.lsp"}, clean})
+                    .Deletes({"{D2}\\acad.lsp"}));
     // ... and with ACADLSPASDOC 1 it is, and the guard of the first drawing
     // does not vouch for it.
-    t.push_back({"planted acad.lsp next to the second drawing, ACADLSPASDOC 1, AutoKill", 2008, true, 1, false,
-                 {Virus("{D2}", "acad.lsp")}, {"{D1}", "{D2}", "{D1}"},
-                 {clean, Lines{"[planted acad.lsp]"} + Checks(2008, "G!GG") + Lines{"Deleted file {D2}\\acad.lsp"},
-                  clean},
-                 {"{D2}\\acad.lsp"}});
+    t.push_back(Row("planted acad.lsp next to the second drawing, ACADLSPASDOC 1, AutoKill")
+                    .AutoKill()
+                    .AcadLspAsDoc(1)
+                    .Planted({Virus("{D2}", "acad.lsp")})
+                    .Opens({"{D1}", "{D2}", "{D1}"})
+                    .Shows({clean,
+                            Lines{"[planted acad.lsp]"} + Checks(2008, "G!GG") +
+                                Lines{"Deleted file {D2}\\acad.lsp"},
+                            clean})
+                    .Deletes({"{D2}\\acad.lsp"}));
     // A drawing in the support folder: the clean-up routine meets the guards,
     // which protection holds open, and goes on.
-    t.push_back({"drawing in the support folder, AutoKill", 2008, true, 0, false, {}, {"{SUPPORT}", "{SUPPORT}"},
-                 {clean + Lines{"Can't delete file {SUPPORT}\\acaddoc.lsp", "Can't delete file {SUPPORT}\\acad.lsp"},
-                  clean + Lines{"Can't delete file {SUPPORT}\\acaddoc.lsp", "Can't delete file {SUPPORT}\\acad.lsp"}},
-                 {}});
+    const Lines heldGuards = {"Can't delete file {SUPPORT}\\acaddoc.lsp",
+                              "Can't delete file {SUPPORT}\\acad.lsp"};
+    t.push_back(Row("drawing in the support folder, AutoKill")
+                    .AutoKill()
+                    .Opens({"{SUPPORT}", "{SUPPORT}"})
+                    .Shows({clean + heldGuards, clean + heldGuards}));
 
     // From 2013 SP1 on the year guards are never loaded; AutoCAD's own year
     // files load from its program folder.
-    t.push_back({"2014 profile, AutoKill", 2014, true, 0, false, {}, {"{D1}", "{D2}"},
-                 {Lines{"[AutoCAD's own acad2014.lsp]"} + kOwnDoc2014 + Checks(2014, "!G!G"),
-                  kOwnDoc2014 + Checks(2014, "!G!G")},
-                 {}});
+    t.push_back(
+        Row("2014 profile, AutoKill")
+            .Year(2014)
+            .AutoKill()
+            .Opens({"{D1}", "{D2}"})
+            .Shows({Lines{"[AutoCAD's own acad2014.lsp]", "[AutoCAD's own acad2014doc.lsp]"} +
+                        Checks(2014, "!G!G"),
+                    Lines{"[AutoCAD's own acad2014doc.lsp]"} + Checks(2014, "!G!G")}));
     // After the stop the empty acad2008.lsp left in the support folder still
     // stands in front of AutoCAD's own; its acad2008doc.lsp loads again.
-    t.push_back({"2008 profile after the stop", 2008, true, 0, true, {}, {"{D1}", "{D2}"},
-                 {{"[AutoCAD's own acad2008doc.lsp]"}, {"[AutoCAD's own acad2008doc.lsp]"}}, {}});
-    return t;
+    t.push_back(
+        Row("2008 profile after the stop")
+            .AutoKill()
+            .StoppedFirst()
+            .Opens({"{D1}", "{D2}"})
+            .Shows({{"[AutoCAD's own acad2008doc.lsp]"}, {"[AutoCAD's own acad2008doc.lsp]"}}));
+
+    std::vector<Scenario> table;
+    for (const Row& row : t) table.push_back(row.s);
+    return table;
 }
 
 }  // namespace

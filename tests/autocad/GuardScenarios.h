@@ -31,14 +31,14 @@ struct Scenario {
     int acadLspAsDoc = 0;
     bool stopFirst = false;  // protection is stopped again before AutoCAD starts
     std::vector<PlantedFile> planted;
-    Lines drawings;             // the folder of each drawing opened, in order
+    Lines drawings;              // the folder of each drawing opened, in order
     std::vector<Lines> screens;  // expected: the command line of each drawing
-    Lines deleted;              // expected: the files AutoLISP deleted
+    Lines deleted;               // expected: the files AutoLISP deleted
 };
 
 // What a scenario needs of the machine the program runs on.
 class Machine {
-public:
+  public:
     virtual ~Machine() = default;
     virtual ::Session& Program() = 0;
     virtual plat::FileSystem& Files() = 0;

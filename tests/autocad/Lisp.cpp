@@ -27,9 +27,9 @@ bool IsInteger(const std::string& token) {
 }
 
 const std::set<std::string> kBuiltins = {
-    "NOT",      "NUMBERP", ">",       "<",         "=",         "PRINC",
-    "PRINT",    "PRIN1",   "STRCAT",  "FINDFILE",  "GETVAR",    "SETVAR",
-    "VL-FILE-DELETE",      "LOAD",    "VL-BB-SET", "VL-BB-REF",
+    "NOT",       "NUMBERP",   ">",        "<",      "=",      "PRINC",          "PRINT",
+    "PRIN1",     "STRCAT",    "FINDFILE", "GETVAR", "SETVAR", "VL-FILE-DELETE", "LOAD",
+    "VL-BB-SET", "VL-BB-REF",
 };
 
 const std::set<std::string> kSpecialForms = {"QUOTE", "SETQ",  "IF",      "AND",  "OR",
@@ -231,7 +231,8 @@ Value Reader::ReadForm() {
                 s += '\x1b';
             else if (e >= '0' && e <= '7') {
                 int code = 0;
-                for (int k = 0; k < 3 && at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '7';
+                for (int k = 0;
+                     k < 3 && at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '7';
                      ++k, ++at_)
                     code = code * 8 + (text_[at_] - '0');
                 --at_;
@@ -255,7 +256,7 @@ namespace {
 // Binds symbols for the length of a call and restores them after, as
 // AutoLISP's dynamic scoping does (also when an error unwinds the call).
 class Bindings {
-public:
+  public:
     explicit Bindings(Namespace& ns) : ns_(ns) {}
     ~Bindings() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
@@ -267,11 +268,12 @@ public:
     }
     void Bind(const std::string& name, const Value& v) {
         const auto found = ns_.find(name);
-        saved_.emplace_back(name, found == ns_.end() ? std::nullopt : std::optional<Value>(found->second));
+        saved_.emplace_back(
+            name, found == ns_.end() ? std::nullopt : std::optional<Value>(found->second));
         ns_[name] = v;
     }
 
-private:
+  private:
     Namespace& ns_;
     std::vector<std::pair<std::string, std::optional<Value>>> saved_;
 };
@@ -389,7 +391,8 @@ Value Interpreter::Special(const std::string& name, const std::vector<Value>& fo
         if (argc < 2) throw Error("too few arguments");
         const std::string& sym = NeedSymbol(form[1]);
         const Value list = Eval(form[2]);
-        if (!list.IsNil() && list.kind != Value::Kind::List) throw Error(BadArgument("listp", list));
+        if (!list.IsNil() && list.kind != Value::Kind::List)
+            throw Error(BadArgument("listp", list));
         Bindings scope(ns_);
         scope.Bind(sym, Value());
         Value last;

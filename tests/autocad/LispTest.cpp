@@ -66,7 +66,8 @@ TEST(AutoLisp, EvaluatesTheSubsetWithAutoCadsErrors) {
         {"(\"x\" 1)", "; error: bad function: \"x\"", ""},
         // An error ends the evaluation where it happens.
         {"(princ \"a\")(> m 0)(princ \"b\")", "; error: bad argument type: numberp: nil", "a"},
-        {"(if (> m 0) (princ \"yes\") (princ \"no\"))", "; error: bad argument type: numberp: nil", ""},
+        {"(if (> m 0) (princ \"yes\") (princ \"no\"))", "; error: bad argument type: numberp: nil",
+         ""},
         // Control.
         {"(if nil 1 2)", "2", ""},
         {"(if nil 1)", "nil", ""},

@@ -154,8 +154,9 @@ lisp::Value Session::SetVar(const std::string& name, const lisp::Value& v) {
 std::optional<std::string> Session::LoadText(const std::string& name) {
     const std::string file = HasExtension(name) ? name : name + ".lsp";
     const std::optional<std::string> path =
-        IsAbsolute(file) ? (files_.FileExists(file) ? std::optional<std::string>(file) : std::nullopt)
-                         : Search(file);
+        IsAbsolute(file)
+            ? (files_.FileExists(file) ? std::optional<std::string>(file) : std::nullopt)
+            : Search(file);
     if (!path) return std::nullopt;
     return ReadLoaded(*path);
 }

@@ -27,7 +27,7 @@ namespace acad {
 struct Profile {
     int year = 2008;
     int servicePack = 0;
-    std::string programDir;                // e.g. C:\Program Files\AutoCAD 2008
+    std::string programDir;  // e.g. C:\Program Files\AutoCAD 2008
     std::string language = "chs";
     std::vector<std::string> supportPath;  // the support file search path, in order
     std::string startIn;                   // the current folder
@@ -46,8 +46,9 @@ struct Drawing {
 };
 
 class Session : private lisp::Host {
-public:
-    Session(plat::FileSystem& files, Profile profile) : files_(files), profile_(std::move(profile)) {}
+  public:
+    Session(plat::FileSystem& files, Profile profile)
+        : files_(files), profile_(std::move(profile)) {}
 
     // Opens the next drawing of the session. After a hang nothing opens any more.
     Drawing Open(const std::string& drawingPath);
@@ -55,7 +56,7 @@ public:
     const std::vector<std::string>& Deleted() const { return deleted_; }
     int AcadLspAsDoc() const { return profile_.acadLspAsDoc; }
 
-private:
+  private:
     void LoadStartupFile(const std::string& name, bool programOnly, lisp::Namespace& ns);
     std::optional<std::string> Search(const std::string& name) const;
     std::optional<std::string> SearchIn(const std::vector<std::string>& folders,

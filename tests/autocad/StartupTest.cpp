@@ -9,7 +9,8 @@ using Lines = std::vector<std::string>;
 namespace {
 
 const std::string kProgram = "C:\\Program Files\\AutoCAD 2008";
-const std::string kSupport = "C:\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support";
+const std::string kSupport =
+    "C:\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support";
 const std::string kStartIn = "C:\\Users\\张工\\Documents";
 const std::string kD1 = "D:\\工程\\一号楼";
 const std::string kD2 = "D:\\工程\\二号楼";
@@ -22,7 +23,8 @@ struct StartupFixture : ::testing::Test {
         profile.programDir = kProgram;
         profile.supportPath = {kSupport, kProgram + "\\support", kProgram + "\\fonts"};
         profile.startIn = kStartIn;
-        for (const std::string& d : {kProgram + "\\support\\chs", kProgram + "\\fonts", kSupport, kStartIn, kD1, kD2})
+        for (const std::string& d :
+             {kProgram + "\\support\\chs", kProgram + "\\fonts", kSupport, kStartIn, kD1, kD2})
             fs.AddDir(d);
     }
     // A start-up file that does nothing but load quietly.
@@ -44,7 +46,8 @@ struct StartupFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(StartupFixture, LoadsTheStartupFilesInOrderAndAsOftenAsDocumented) {
-    for (const char* name : {"acad.mnl", "acaddoc.lsp", "acad2008doc.lsp", "acad.lsp", "acad2008.lsp"})
+    for (const char* name :
+         {"acad.mnl", "acaddoc.lsp", "acad2008doc.lsp", "acad.lsp", "acad2008.lsp"})
         Quiet(kSupport + "\\" + name);
     const Lines first = {"acad2008.lsp", "acad.lsp", "acad2008doc.lsp", "acaddoc.lsp", "acad.mnl"};
     const Lines later = {"acad2008doc.lsp", "acaddoc.lsp", "acad.mnl"};
@@ -76,10 +79,12 @@ TEST_F(StartupFixture, LibrarySearchTakesTheFirstMatch) {
     };
     for (const auto& c : cases) {
         plat::memory::MemoryFileSystem files;
-        for (const std::string& folder : c.holders) files.AddFile(folder + "\\acaddoc.lsp", "(princ)");
+        for (const std::string& folder : c.holders)
+            files.AddFile(folder + "\\acaddoc.lsp", "(princ)");
         acad::Session session(files, profile);
         const Lines loaded = session.Open(kD1 + "\\a.dwg").loaded;
-        EXPECT_EQ(loaded, c.loaded.empty() ? Lines{} : Lines{c.loaded + "\\acaddoc.lsp"}) << c.loaded;
+        EXPECT_EQ(loaded, c.loaded.empty() ? Lines{} : Lines{c.loaded + "\\acaddoc.lsp"})
+            << c.loaded;
     }
 }
 
@@ -102,9 +107,11 @@ TEST_F(StartupFixture, YearFilesComeOnlyFromTheProgramsSupportFrom2013ServicePac
         profile.servicePack = c.servicePack;
         acad::Session session(files, profile);
         const Lines expected =
-            c.programOnly ? Lines{kProgram + "\\Support\\" + y + ".lsp", kProgram + "\\Support\\chs\\" + y + "doc.lsp"}
+            c.programOnly ? Lines{kProgram + "\\Support\\" + y + ".lsp",
+                                  kProgram + "\\Support\\chs\\" + y + "doc.lsp"}
                           : Lines{kSupport + "\\" + y + ".lsp", kSupport + "\\" + y + "doc.lsp"};
-        EXPECT_EQ(session.Open(kD1 + "\\a.dwg").loaded, expected) << c.year << " SP" << c.servicePack;
+        EXPECT_EQ(session.Open(kD1 + "\\a.dwg").loaded, expected)
+            << c.year << " SP" << c.servicePack;
     }
 }
 
@@ -112,8 +119,9 @@ TEST_F(StartupFixture, AnErrorSkipsTheRestOfItsFileAndEachDrawingHasItsOwnSymbol
     fs.AddFile(kSupport + "\\acad.lsp",
                "(setq m 1)(vl-bb-set 'k 2)(princ \"\\nbefore\")(if (> n 0) (princ \"\\nn\"))"
                "(princ \"\\nafter\")(princ)");
-    fs.AddFile(kSupport + "\\acaddoc.lsp",
-               "(princ \"\\nm=\")(princ m)(princ \" k=\")(princ (vl-bb-ref 'k))(undefined)(princ \"x\")");
+    fs.AddFile(
+        kSupport + "\\acaddoc.lsp",
+        "(princ \"\\nm=\")(princ m)(princ \" k=\")(princ (vl-bb-ref 'k))(undefined)(princ \"x\")");
     fs.AddFile(kSupport + "\\acad.mnl", "(princ \"\\nmenu\")(princ)");
     acad::Session session(fs, profile);
     EXPECT_EQ(session.Open(kD1 + "\\a.dwg").screen,
@@ -145,14 +153,19 @@ TEST_F(StartupFixture, FindfileAndVlFileDeleteOnFullPaths) {
     for (const char* name : {"plain.lsp", "ro.lsp", "held.lsp"}) fs.AddFile(kD1 + "\\" + name, "");
     fs.FailDelete(kD1 + "\\ro.lsp");  // read-only
     plat::FileLock held = fs.OpenDenyWrite(kD1 + "\\held.lsp");
-    const std::string d1 = "D:\\\\工程\\\\一号楼\\\\";
-    fs.AddFile(kSupport + "\\acaddoc.lsp",
-               "(defun show (x) (princ \"\\n\") (princ x))"
-               "(show (findfile \"" + d1 + "plain.lsp\"))(show (vl-file-delete \"" + d1 + "plain.lsp\"))"
-               "(show (findfile \"" + d1 + "plain.lsp\"))(show (vl-file-delete \"" + d1 + "plain.lsp\"))"
-               "(show (vl-file-delete \"" + d1 + "ro.lsp\"))(show (findfile \"" + d1 + "ro.lsp\"))"
-               "(show (vl-file-delete \"" + d1 + "held.lsp\"))(show (findfile \"held.lsp\"))"
-               "(show (strcat (getvar \"dwgprefix\") \"|\"))(princ)");
+    // (show (fn "D:\\工程\\一号楼\\file")) for each step, one line each.
+    std::string steps = "(defun show (x) (princ \"\\n\") (princ x))";
+    for (const auto& [fn, file] :
+         std::vector<std::pair<std::string, std::string>>{{"findfile", "plain.lsp"},
+                                                          {"vl-file-delete", "plain.lsp"},
+                                                          {"findfile", "plain.lsp"},
+                                                          {"vl-file-delete", "plain.lsp"},
+                                                          {"vl-file-delete", "ro.lsp"},
+                                                          {"findfile", "ro.lsp"},
+                                                          {"vl-file-delete", "held.lsp"}})
+        steps += "(show (" + fn + " \"D:\\\\工程\\\\一号楼\\\\" + file + "\"))";
+    steps += "(show (findfile \"held.lsp\"))(show (strcat (getvar \"dwgprefix\") \"|\"))(princ)";
+    fs.AddFile(kSupport + "\\acaddoc.lsp", steps);
     acad::Session session(fs, profile);
     EXPECT_EQ(session.Open(kD1 + "\\a.dwg").screen,
               (Lines{kD1 + "\\plain.lsp", "T", "nil", "nil", "nil", kD1 + "\\ro.lsp", "nil",

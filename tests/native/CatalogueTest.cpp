@@ -12,14 +12,17 @@ const std::string kMnl2008 =
     "(princ \"acad2008.lsp 保护中\")(princ \"发现acad2008.lsp，请注意!\"))"
     "(print)(if (or (= acad_lsp 1)(and (= (getvar \"acadlspasdoc\") 0)(= (vl-bb-ref 'acad_lsp) 1)))"
     "(princ \"acad.lsp 保护中\")(princ \"发现acad.lsp，请注意!\"))"
-    "(print)(if (= acad2008doc_lsp 1)(princ \"acad2008doc.lsp 保护中\")(princ \"发现acad2008doc.lsp，请注意!\"))"
-    "(print)(if (= acaddoc_lsp 1)(princ \"acaddoc.lsp 保护中\")(princ \"发现acaddoc.lsp，请注意!\"))(princ)";
+    "(print)(if (= acad2008doc_lsp 1)"
+    "(princ \"acad2008doc.lsp 保护中\")(princ \"发现acad2008doc.lsp，请注意!\"))"
+    "(print)(if (= acaddoc_lsp 1)"
+    "(princ \"acaddoc.lsp 保护中\")(princ \"发现acaddoc.lsp，请注意!\"))(princ)";
 
 // Each of the six names is tried once; a file that cannot be deleted is
 // reported and left.
 const std::string kCleanVirus =
-    "(defun cleanvirus( / lspfiles lspfile dwgpre)(setq dwgpre (getvar \"dwgprefix\"))(setq lspfiles "
-    "'(\"acad.vlx\" \"logo.gif\" \"acaddoc.lsp\" \"acaddoc.fas\" \"acad.fas\" \"acad.lsp\"))"
+    "(defun cleanvirus( / lspfiles lspfile dwgpre)(setq dwgpre (getvar \"dwgprefix\"))"
+    "(setq lspfiles '(\"acad.vlx\" \"logo.gif\" \"acaddoc.lsp\" \"acaddoc.fas\" \"acad.fas\" "
+    "\"acad.lsp\"))"
     "(foreach lspfile lspfiles (if (setq x (findfile (strcat dwgpre lspfile)))(progn "
     "(if (vl-file-delete x)(princ \"\\nDeleted file \")(princ \"\\nCan't delete file \"))"
     "(princ x)(princ))))(princ))(cleanvirus)";
@@ -61,9 +64,11 @@ TEST(GuardCatalogue, MenuLoadGuardWithEmptyYearTestsTheBareMarkers) {
     // Both acad.lsp tests take ACADLSPASDOC into account, both acaddoc.lsp
     // tests only the drawing's own marker.
     const std::string acad =
-        "(print)(if (or (= acad_lsp 1)(and (= (getvar \"acadlspasdoc\") 0)(= (vl-bb-ref 'acad_lsp) 1)))"
+        "(print)(if (or (= acad_lsp 1)"
+        "(and (= (getvar \"acadlspasdoc\") 0)(= (vl-bb-ref 'acad_lsp) 1)))"
         "(princ \"acad.lsp 保护中\")(princ \"发现acad.lsp，请注意!\"))";
     const std::string acaddoc =
-        "(print)(if (= acaddoc_lsp 1)(princ \"acaddoc.lsp 保护中\")(princ \"发现acaddoc.lsp，请注意!\"))";
+        "(print)(if (= acaddoc_lsp 1)"
+        "(princ \"acaddoc.lsp 保护中\")(princ \"发现acaddoc.lsp，请注意!\"))";
     EXPECT_EQ(MakeGuardFile(0, "", false).Content, acad + acad + acaddoc + acaddoc + "(princ)");
 }
