@@ -317,11 +317,8 @@ Value Interpreter::Eval(const Value& form) {
 
     const std::vector<Value>& items = *form.items;
     const Value& head = items[0];
-    if (head.kind == Value::Kind::Sym && kSpecialForms.count(head.text) && !ns_.count(head.text)) {
-        bool handled = false;
-        Value v = Special(head.text, items, handled);
-        if (handled) return v;
-    }
+    if (head.kind == Value::Kind::Sym && kSpecialForms.count(head.text))
+        return Special(head.text, items);
     const Value fn = head.kind == Value::Kind::Sym ? Lookup(head.text) : Eval(head);
     if (fn.kind != Value::Kind::Subr && fn.kind != Value::Kind::Usubr) {
         if (head.kind == Value::Kind::Sym) throw Error("no function definition: " + head.text);
@@ -332,8 +329,7 @@ Value Interpreter::Eval(const Value& form) {
     return Call(fn, args);
 }
 
-Value Interpreter::Special(const std::string& name, const std::vector<Value>& form, bool& handled) {
-    handled = true;
+Value Interpreter::Special(const std::string& name, const std::vector<Value>& form) {
     const size_t argc = form.size() - 1;
     if (name == "QUOTE") {
         if (argc != 1) throw Error(argc ? "too many arguments" : "too few arguments");
@@ -408,8 +404,7 @@ Value Interpreter::Special(const std::string& name, const std::vector<Value>& fo
         while (!Eval(form[1]).IsNil()) last = EvalBody(form, 2);
         return last;
     }
-    handled = false;
-    return Value();
+    throw Error("no function definition: " + name);
 }
 
 Value Interpreter::Call(const Value& fn, const std::vector<Value>& args) {

@@ -32,7 +32,7 @@ struct Value {
     static Value Quiet() { return Sym(""); }
 
     bool IsNil() const { return kind == Kind::Nil; }
-    bool IsSym(const std::string& name) const { return kind == Kind::Sym && text == name; }
+    bool IsQuiet() const { return kind == Kind::Sym && text.empty(); }
 };
 
 struct UserFunction {
@@ -95,7 +95,7 @@ class Interpreter {
     Value EvalText(const std::string& text, bool* empty = nullptr);
 
   private:
-    Value Special(const std::string& name, const std::vector<Value>& form, bool& handled);
+    Value Special(const std::string& name, const std::vector<Value>& form);
     Value Call(const Value& fn, const std::vector<Value>& args);
     Value Builtin(const std::string& name, const std::vector<Value>& args);
     Value CallUser(const UserFunction& fn, const std::vector<Value>& args);

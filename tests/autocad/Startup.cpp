@@ -90,7 +90,7 @@ void Session::LoadStartupFile(const std::string& name, bool programOnly, lisp::N
         // expression is echoed; (princ) at the end keeps the line quiet.
         bool empty = true;
         const lisp::Value last = lisp.EvalText(*text, &empty);
-        if (!empty && !last.IsSym("")) Print("\n" + lisp::Prin1(last) + "\n");
+        if (!empty && !last.IsQuiet()) Print("\n" + lisp::Prin1(last) + "\n");
     } catch (const lisp::Error& e) {
         Print(std::string("\n; error: ") + e.what() + "\n");
     }

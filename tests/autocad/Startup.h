@@ -12,8 +12,13 @@
 // the program's own support folders. An AutoLISP error while a file loads
 // skips the rest of that file and shows "; error: " and the message.
 //
+// The value of a file's last expression is echoed unless it is the quiet
+// symbol of (princ). Hidden files load and delete like any other; a read-only
+// or held-open one cannot be deleted.
+//
 // Not modelled: compiled .fas/.vlx start-up files, the Startup Suite,
-// S::STARTUP, *error* handlers, SECURELOAD and LEGACYCODESEARCH.
+// S::STARTUP, *error* handlers, SECURELOAD and LEGACYCODESEARCH; acad.mnl is
+// found by the library search, not next to the menu file.
 #pragma once
 
 #include <string>
