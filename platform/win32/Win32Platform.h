@@ -67,6 +67,10 @@ private:
 class Win32Clock : public Clock {
 public:
     std::string DateTimeStamp() override;
+
+private:
+    SYSTEMTIME last_ = {};
+    std::string stamp_;
 };
 
 }  // namespace plat::win32
