@@ -187,7 +187,6 @@ bool TForm1::Create(HINSTANCE instance) {
     const int w = wr.right - wr.left, h = wr.bottom - wr.top;
     SetWindowPos(hwnd_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
                  (GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    formMsg_.Create(instance, hwnd_);
     return true;
 }
 
@@ -220,7 +219,10 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             WMRestoreInstance();
             return 0;
         case WM_LOAD_BANNER:
-            if (claimed_) banner_.Load(Control(IDC_WebBrowser1), web::BannerPage());
+            // After the window is first shown: the hidden dialog, then the banner.
+            if (!claimed_) return 0;
+            CreateFormMsg();
+            banner_.Load(Control(IDC_WebBrowser1), web::BannerPage());
             return 0;
         case WM_TRAY_NOTIFY:
             if (lp == WM_LBUTTONUP) CoolTrayIconClick();
@@ -437,8 +439,15 @@ void TForm1::Btn_ShowLogClick() { shell_.Open(session_.Proc.LogFileName); }
 
 void TForm1::Btn_AboutClick() { shell_.Open(web::AboutPage()); }
 
+void TForm1::CreateFormMsg() {
+    if (!formMsgCreated_)
+        formMsgCreated_ = formMsg_.Create(
+            reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE)), hwnd_);
+}
+
 bool TForm1::ConfirmQuickKill() {
     FlushMessages();
+    CreateFormMsg();
     return formMsg_.ShowModal();
 }
 
