@@ -5,10 +5,10 @@
 #include "app/Controls.h"
 #include "cleanup/QuickKill.h"
 #include "cleanup/Restore.h"
-#include "discovery/Report.h"
+#include "discovery/report/Report.h"
 #include "protection/Protection.h"
 #include "res/resource.h"
-#include "settings/OptionsPanel.h"
+#include "settings/panel/OptionsPanel.h"
 #include "platform/win32/Wide.h"
 #include "web/WebPages.h"
 
@@ -141,7 +141,7 @@ bool RegisterClasses(HINSTANCE instance, WNDPROC formProc) {
 }  // namespace
 
 TForm1::TForm1()
-    : session_{Services{currentUser_, localMachine_, files_, env_, shell_, clock_}, *this, {}, {}} {}
+    : session_{Services{currentUser_, localMachine_, files_, env_, shell_, clock_}, *this} {}
 
 TForm1::~TForm1() {
     if (hwnd_) DestroyWindow(hwnd_);
@@ -342,7 +342,7 @@ void TForm1::FormCreate() {
                      SWP_NOMOVE | SWP_NOZORDER);
 
         session_.State = MainState{};
-        proc.LogFileName = "Log.txt";
+        session_.Log.SetLogFileName("Log.txt");
         proc.UserProfileDir = env_.GetVar("USERPROFILE").value_or(std::string());
 
         // Before the window is first shown, so that its messages are there.
@@ -415,7 +415,7 @@ void TForm1::Btn_SafeLockClick() { ProtectionCommand(session_); }
 
 void TForm1::Btn_GetInfClick() { InstallReport(session_); }
 
-void TForm1::Btn_ShowLogClick() { shell_.Open(session_.Proc.LogFileName); }
+void TForm1::Btn_ShowLogClick() { shell_.Open(session_.Log.LogFileName()); }
 
 void TForm1::Btn_AboutClick() { shell_.Open(web::AboutPage()); }
 

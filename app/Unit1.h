@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/MainState.h"
+#include "session/Session.h"
 #include "app/Tray.h"
 #include "cleanup/Unit2.h"
 #include "web/Banner.h"

@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "log/ActivityLog.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
 #include "protection/Protection.h"
 #include "tests/common/Win32Session.h"
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using plat::win32::Widen;
 using Clock = std::chrono::steady_clock;
@@ -63,7 +62,7 @@ int main() {
     const std::string work = e2e::TempFolder("tovrane-bench-work");
 
     Win32Session b;
-    b.session.Proc.LogFileName = work + "\\Log.txt";
+    b.session.Log.SetLogFileName(work + "\\Log.txt");
     std::vector<double> start, stop, bare;
     size_t opens = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -112,9 +111,11 @@ int main() {
     for (int round = 0; round < 21; ++round) {
         e2e::WriteBytes(empty, "");
         for (const std::string* path : {&big, &empty}) {
-            for (int i = 0; i < 20; ++i) AddLog(b.session, "CreateFile", "C:\\support\\acad.lsp");
+            ActivityLog& log = b.session.Log;
+            log.SetLogFileName(*path);
+            for (int i = 0; i < 20; ++i) log.AddLog("CreateFile", "C:\\support\\acad.lsp");
             auto t0 = Clock::now();
-            FlushLog(b.session, *path);
+            log.FlushLog();
             (path == &big ? bigT : emptyT).push_back(Seconds(Clock::now() - t0));
         }
     }

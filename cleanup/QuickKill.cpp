@@ -1,7 +1,6 @@
 #include "cleanup/QuickKill.h"
 
-#include "discovery/Report.h"
-#include "log/ActivityLog.h"
+#include "discovery/report/Report.h"
 #include "platform/Text.h"
 
 std::vector<std::string> BuildSuspectNames(const std::string& year) {
@@ -33,19 +32,19 @@ void QuickKillCommand(Session& s) {
         return;
     }
     s.State.ProcessedDirs.Clear();
-    AddLog(s, "Kill virus begin", "");
+    s.Log.AddLog("Kill virus begin", "");
     int total = 0;
     for (std::int32_t i = 0; i < s.State.InstallCount; ++i)
         total += KillInstall(s, s.State.Installs[static_cast<size_t>(i)]);
     if (total > 0) {
         s.View.AddMessage("已处理" + std::to_string(total) + "个病毒文件。");
-        AddLog(s, std::to_string(total) + " virus found.", "");
+        s.Log.AddLog(std::to_string(total) + " virus found.", "");
     } else {
         s.View.AddMessage("未发现病毒文件。");
-        AddLog(s, "Virus not found.", "");
+        s.Log.AddLog("Virus not found.", "");
     }
-    AddLog(s, "Kill virus finish.", "");
-    FlushLog(s, s.Proc.LogFileName);
+    s.Log.AddLog("Kill virus finish.", "");
+    s.Log.FlushLog();
 }
 
 int KillInstall(Session& s, const TCADInstallInf& record) {
@@ -68,7 +67,7 @@ bool KillSuspectFile(Session& s, const std::string& prefix, const std::string& n
     if (!fs.FileExists(path)) return false;
     auto fail = [&] {
         s.View.AddMessage("处理文件失败:" + path);
-        AddLog(s, "KillFile Faile", path);
+        s.Log.AddLog("KillFile Faile", path);
         return false;
     };
     // Empty files and files starting with NUL hold no line and are left alone.
@@ -84,15 +83,15 @@ bool KillSuspectFile(Session& s, const std::string& prefix, const std::string& n
     if (fs.FileExists(backup)) {
         if (!fs.Delete(backup)) {
             s.View.AddMessage("处理文件失败:" + path);
-            AddLog(s, "FileDelete Faile", backup);
-            AddLog(s, "KillFile Faile", path);
+            s.Log.AddLog("FileDelete Faile", backup);
+            s.Log.AddLog("KillFile Faile", path);
             return false;
         }
-        AddLog(s, "FileDelete", backup);
+        s.Log.AddLog("FileDelete", backup);
     }
     if (!fs.RenameFile(path, backup)) return fail();
     s.View.AddMessage("发现并处理文件:" + path);
-    AddLog(s, "KillFile", path);
+    s.Log.AddLog("KillFile", path);
     // An empty year-numbered .lsp stays in place of the one moved aside.
     if (name.find(year + ".lsp") != std::string::npos) {
         try {

@@ -1,8 +1,7 @@
 #include "cleanup/Restore.h"
 
 #include "cleanup/QuickKill.h"
-#include "discovery/Report.h"
-#include "log/ActivityLog.h"
+#include "discovery/report/Report.h"
 
 void RestoreCommand(Session& s) {
     if (s.State.ProtectionActive) {
@@ -12,19 +11,19 @@ void RestoreCommand(Session& s) {
     // After a restart nothing is known yet: find the profiles as the quick kill does.
     if (s.State.InstallCount == 0) InstallReport(s);
     s.State.ProcessedDirs.Clear();
-    AddLog(s, "Recover file begin.", "");
+    s.Log.AddLog("Recover file begin.", "");
     int total = 0;
     for (std::int32_t i = 0; i < s.State.InstallCount; ++i)
         total += RestoreInstall(s, s.State.Installs[static_cast<size_t>(i)]);
     if (total > 0) {
         s.View.AddMessage("已还原" + std::to_string(total) + "个备份文件。");
-        AddLog(s, std::to_string(total) + " files of bakup found.", "");
+        s.Log.AddLog(std::to_string(total) + " files of bakup found.", "");
     } else {
         s.View.AddMessage("未发现备份文件。");
-        AddLog(s, "Files of bakup not found.", "");
+        s.Log.AddLog("Files of bakup not found.", "");
     }
-    AddLog(s, "Recover file finish.", "");
-    FlushLog(s, s.Proc.LogFileName);
+    s.Log.AddLog("Recover file finish.", "");
+    s.Log.FlushLog();
 }
 
 int RestoreInstall(Session& s, const TCADInstallInf& record) {
@@ -60,7 +59,7 @@ int RestoreDir(Session& s, const std::string& prefix) {
         bool moved;
         if (fs.FileExists(target)) {
             if (!IsPlaceholder(fs, target)) {
-                AddLog(s, "FileExists, Can't Recover", target);
+                s.Log.AddLog("FileExists, Can't Recover", target);
                 continue;
             }
             moved = fs.RenameReplacing(backup, target);
@@ -69,11 +68,11 @@ int RestoreDir(Session& s, const std::string& prefix) {
         }
         if (!moved) {
             s.View.AddMessage("恢复文件失败:" + target);
-            AddLog(s, "File Recover Fail", target);
+            s.Log.AddLog("File Recover Fail", target);
             continue;
         }
         s.View.AddMessage("已恢复文件:" + target);
-        AddLog(s, "File Recover Successful", target);
+        s.Log.AddLog("File Recover Successful", target);
         ++count;
     }
     return count;

@@ -55,6 +55,15 @@ std::string LastChars(const std::string& s, size_t n) {
     return s.substr(OffsetOfLastChars(s, n));
 }
 
+std::string ReplaceAll(const std::string& text, const std::string& old, const std::string& repl) {
+    if (old.empty()) return text;
+    std::string out;
+    size_t pos = 0;
+    for (size_t hit; (hit = text.find(old, pos)) != std::string::npos; pos = hit + old.size())
+        out.append(text, pos, hit - pos).append(repl);
+    return out.append(text, pos, std::string::npos);
+}
+
 bool WildMatch(const std::string& mask, const std::string& name) {
     return Match(UpperAscii(mask).c_str(), UpperAscii(name).c_str());
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainState.h"
+#include "session/Session.h"
 
 // The protection toggle: starts protection when it is off, stops it when on.
 void ProtectionCommand(Session& s);

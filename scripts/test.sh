@@ -10,6 +10,10 @@ cd "$root"
 tovrane_deps
 jobs=$(nproc)
 
+echo "== include order"
+tests/scripts/check-includes-test.sh | tail -n 1
+scripts/check-includes.sh
+
 echo "== native build and tests"
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/native -j"$jobs"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainState.h"
+#include "session/Session.h"
 
 struct RecordingView : MainView {
     std::vector<std::string> lines;

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "app/MainState.h"
+#include "session/Session.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/common/RecordingView.h"
 
@@ -15,5 +15,5 @@ struct Win32Session {
     plat::win32::Win32Shell shell;
     plat::win32::Win32Clock clock;
     RecordingView view;
-    Session session{Services{registry, machine, files, env, shell, clock}, view, {}, {}};
+    Session session{Services{registry, machine, files, env, shell, clock}, view};
 };

@@ -1,7 +1,7 @@
 // Keyboard use of the main window and the dialog, and the layout at high DPI.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using namespace e2e;
 using Lines = std::vector<std::string>;

@@ -2,7 +2,7 @@
 // the real program's windows.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using namespace e2e;
 using Lines = std::vector<std::string>;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/Wide.h"
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using e2e::App;
 using plat::win32::Narrow;

@@ -72,7 +72,7 @@ TEST_F(CleanupFixture, KillMovesNonEmptySuspectsAsideFromTheLastFolderToTheFirst
                      "KillFile->\"" + kProg + "\\acad2008doc.lsp\"", "KillFile->\"" + kUser + "\\acad.fas\"",
                      "KillFile->\"" + kUser + "\\acaddoc.lsp\"", "5 virus found.->\"\"",
                      "Kill virus finish.->\"\""}));
-    EXPECT_EQ(session.Proc.LogBuffer, "");
+    EXPECT_EQ(session.Log.LogBuffer(), "");
 }
 
 TEST_F(CleanupFixture, RestoreBringsBackWhatTheKillMovedIncludingTheYearLsp) {
@@ -166,7 +166,7 @@ TEST_F(CleanupFixture, FailuresAreReportedAndTheRunGoesOn) {
                           "FileDelete Faile->\"" + kUser + "\\acad.sys_\"",
                           "KillFile Faile->\"" + kUser + "\\acad.sys\"", "KillFile->\"" + kUser + "\\cad.lsp\"",
                           "1 virus found.->\"\"", "Kill virus finish.->\"\""}));
-    EXPECT_EQ(session.Proc.LogBuffer, "");
+    EXPECT_EQ(session.Log.LogBuffer(), "");
     EXPECT_EQ(fs.Bytes(kUser + "\\acad.sys"), "(y)");
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainState.h"
+#include "session/Session.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "tests/common/RecordingView.h"
 
@@ -17,17 +17,17 @@ struct SessionFixture {
     plat::memory::MemoryShell shell{&fs};
     plat::memory::MemoryClock clock;
     RecordingView view;
-    Session session{Services{reg, machine, fs, env, shell, clock}, view, {}, {}};
+    Session session{Services{reg, machine, fs, env, shell, clock}, view};
 
     SessionFixture() {
-        session.Proc.LogFileName = "Log.txt";
+        session.Log.SetLogFileName("Log.txt");
         session.Proc.UserProfileDir = "C:\\Users\\张工";
     }
 
     // The log's records, one "event->\"detail\"" text each, in order, from
     // the buffer and the file together.
     std::vector<std::string> LogEvents() {
-        const std::string all = fs.Bytes(session.Proc.LogFileName).value_or("") + session.Proc.LogBuffer;
+        const std::string all = fs.Bytes(session.Log.LogFileName()).value_or("") + session.Log.LogBuffer();
         std::vector<std::string> events;
         const std::string head = "\r\n" + clock.stamp + " : ";
         for (size_t at = all.find(head); at != std::string::npos;) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "discovery/Report.h"
+#include "discovery/report/Report.h"
 #include "protection/Protection.h"
 #include "tests/native/Fixture.h"
 
@@ -54,7 +54,7 @@ TEST_F(ProtectionFixture, StartWritesAndLocksTheGuardsAndEveryLspAndMnlFile) {
     for (const std::string& g : kGuards) log.push_back("CreateFile->\"" + In(g) + "\"");
     log.push_back("VireRavuzar Begin->\"\"");
     EXPECT_EQ(LogEvents(), log);
-    EXPECT_EQ(session.Proc.LogBuffer, "");  // flushed
+    EXPECT_EQ(session.Log.LogBuffer(), "");  // flushed
     EXPECT_TRUE(session.State.ProtectionActive);
     EXPECT_EQ(view.buttonCaption, "停止ACADDOC保护");
     EXPECT_EQ(view.menuCaption, "停止保护");
@@ -187,7 +187,7 @@ TEST_F(ProtectionFixture, UnwritableGuardEndsTheStartAndTheNextToggleStopsCleanl
     const Lines log = LogEvents();
     EXPECT_EQ(log.front(), "CreateFile->\"" + In("acad2008.lsp") + "\"");
     EXPECT_EQ(log.back(), "VireRavuzar Stop->\"\"");
-    EXPECT_EQ(session.Proc.LogBuffer, "");
+    EXPECT_EQ(session.Log.LogBuffer(), "");
 }
 
 TEST_F(ProtectionFixture, TwoProfilesSharingOneFolderAreWrittenOnceAndLockedTwice) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "discovery/Report.h"
+#include "discovery/report/Report.h"
 #include "tests/native/Fixture.h"
 
 using plat::memory::ValueType;

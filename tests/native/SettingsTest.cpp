@@ -2,7 +2,7 @@
 
 #include "settings/Link.h"
 #include "settings/Options.h"
-#include "settings/OptionsPanel.h"
+#include "settings/panel/OptionsPanel.h"
 #include "tests/native/Fixture.h"
 #include "web/WebPages.h"
 

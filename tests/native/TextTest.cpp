@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/MainState.h"
-#include "discovery/Report.h"
+#include "session/Session.h"
+#include "discovery/RegistryWalk.h"
 #include "platform/Text.h"
 
 using Lines = std::vector<std::string>;
@@ -35,7 +35,7 @@ TEST(ReplaceAll, ReplacesFromTheLeftWithoutRescanningInsertedText) {
         {"abc", "", "x", "abc"},
         {"", ";", "\r", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(ReplaceAll(c.text, c.old, c.repl), c.out) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(text::ReplaceAll(c.text, c.old, c.repl), c.out) << c.text;
 }
 
 TEST(ExtractVersionName, TakesUpperCasedAutoCadFolderUpToItsBackslash) {

@@ -51,7 +51,7 @@ TEST_F(RealCleanup, HeldSuspectAndUndeletableBackupAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(view.lines.back(), "已处理1个病毒文件。");
     EXPECT_EQ(e2e::ReadBytes(In("acad.lsp")), std::optional<std::string>("(held)"));
     EXPECT_EQ(e2e::ReadBytes(In("acad.fas_")), std::optional<std::string>("(old backup)"));
-    const std::string log = e2e::ReadBytes(session.Proc.LogFileName).value_or("");
+    const std::string log = e2e::ReadBytes(session.Log.LogFileName()).value_or("");
     EXPECT_NE(log.find("FileDelete Faile->\""), std::string::npos);
     EXPECT_NE(log.find("Kill virus finish.->\"\" "), std::string::npos);
 }

@@ -8,7 +8,7 @@
 
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using plat::win32::Widen;
 

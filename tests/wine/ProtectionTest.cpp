@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "log/ActivityLog.h"
 #include "protection/Protection.h"
 #include "tests/wine/RealSession.h"
 
@@ -103,28 +102,28 @@ TEST_F(RealProtection, ForeignFileHeldForWritingEndsTheStartAndTheStopCleansUp) 
     EXPECT_EQ(e2e::ReadBytes(In("acad2008.lsp")), std::optional<std::string>(""));
     EXPECT_FALSE(e2e::ReadBytes(In("acad.lsp")));
     EXPECT_EQ(e2e::ReadBytes(In("acaddoc.lsp")), std::optional<std::string>("(virus)"));
-    const std::string log = e2e::ReadBytes(session.Proc.LogFileName).value_or("");
+    const std::string log = e2e::ReadBytes(session.Log.LogFileName()).value_or("");
     EXPECT_NE(log.find("CreateFile->\"" + plat::win32::ToGbk(In("acad2008.lsp")) + "\" "),
               std::string::npos);
     EXPECT_EQ(log.substr(log.size() - 23), "VireRavuzar Stop->\"\" \r\n");
 }
 
 TEST_F(RealProtection, LogIsAppendedAsCodePage936Text) {
-    ASSERT_TRUE(e2e::WriteBytes(session.Proc.LogFileName, "earlier text without a break"));
-    AddLog(session, "FileExists", "C:\\支持\\acad.lsp");
-    ASSERT_TRUE(FlushLog(session, session.Proc.LogFileName));
-    const std::string log = e2e::ReadBytes(session.Proc.LogFileName).value_or("");
+    ASSERT_TRUE(e2e::WriteBytes(session.Log.LogFileName(), "earlier text without a break"));
+    session.Log.AddLog("FileExists", "C:\\支持\\acad.lsp");
+    ASSERT_TRUE(session.Log.FlushLog());
+    const std::string log = e2e::ReadBytes(session.Log.LogFileName()).value_or("");
     const std::string stamp = clock.DateTimeStamp();
     EXPECT_EQ(log, "earlier text without a break\r\n\r\n" + plat::win32::ToGbk(stamp) +
                        " : FileExists->\"C:\\\xD6\xA7\xB3\xD6\\acad.lsp\" \r\n");
 
     // Held by another program: the records wait for the next flush.
-    HANDLE other = CreateFileW(Widen(session.Proc.LogFileName).c_str(), GENERIC_WRITE, 0, nullptr,
+    HANDLE other = CreateFileW(Widen(session.Log.LogFileName()).c_str(), GENERIC_WRITE, 0, nullptr,
                                OPEN_EXISTING, 0, nullptr);
-    AddLog(session, "second", "");
-    EXPECT_FALSE(FlushLog(session, session.Proc.LogFileName));
+    session.Log.AddLog("second", "");
+    EXPECT_FALSE(session.Log.FlushLog());
     CloseHandle(other);
-    EXPECT_TRUE(FlushLog(session, session.Proc.LogFileName));
-    const std::string after = e2e::ReadBytes(session.Proc.LogFileName).value_or("");
+    EXPECT_TRUE(session.Log.FlushLog());
+    const std::string after = e2e::ReadBytes(session.Log.LogFileName()).value_or("");
     EXPECT_EQ(after.substr(log.size()), "\r\n" + plat::win32::ToGbk(stamp) + " : second->\"\" \r\n");
 }

@@ -8,7 +8,7 @@
 
 #include "platform/win32/Wide.h"
 #include "tests/common/Win32Session.h"
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 struct RealSession : ::testing::Test, Win32Session {
     void SetUp() override {
@@ -18,7 +18,7 @@ struct RealSession : ::testing::Test, Win32Session {
         e2e::Registry::SeedProfile("R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>", dir + "\\acad",
                                    dir + ";C:\\Program Files\\AutoCAD 2008\\support;" + program);
         work = e2e::TempFolder("tovrane-session-work");
-        session.Proc.LogFileName = work + "\\Log.txt";
+        session.Log.SetLogFileName(work + "\\Log.txt");
     }
     void TearDown() override {
         e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);

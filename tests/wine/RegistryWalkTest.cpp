@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/MainState.h"
-#include "discovery/Report.h"
+#include "session/Session.h"
+#include "discovery/RegistryWalk.h"
 #include "platform/win32/Win32Platform.h"
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 namespace {
 

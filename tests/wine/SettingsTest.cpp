@@ -10,7 +10,7 @@
 #include "platform/win32/Win32Platform.h"
 #include "settings/Link.h"
 #include "settings/Options.h"
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using plat::win32::ComPtr;
 using plat::win32::Narrow;

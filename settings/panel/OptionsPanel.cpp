@@ -1,4 +1,4 @@
-#include "settings/OptionsPanel.h"
+#include "settings/panel/OptionsPanel.h"
 
 #include "settings/Link.h"
 

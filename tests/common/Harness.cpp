@@ -1,4 +1,4 @@
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 #include <thread>
 
