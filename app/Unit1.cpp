@@ -6,6 +6,7 @@
 #include "cleanup/QuickKill.h"
 #include "cleanup/Restore.h"
 #include "discovery/report/Report.h"
+#include "log/LogFile.h"
 #include "protection/Protection.h"
 #include "res/resource.h"
 #include "settings/panel/OptionsPanel.h"
@@ -342,7 +343,12 @@ void TForm1::FormCreate() {
                      SWP_NOMOVE | SWP_NOZORDER);
 
         session_.State = MainState{};
-        session_.Log.SetLogFileName("Log.txt");
+        std::string logFile = ChooseLogFile(files_, shell_);
+        if (logFile.empty()) {
+            logFile = "Log.txt";
+            AddMessage(kNoLogMessage);
+        }
+        session_.Log.SetLogFileName(logFile);
         proc.UserProfileDir = env_.GetVar("USERPROFILE").value_or(std::string());
 
         // Before the window is first shown, so that its messages are there.

@@ -26,6 +26,11 @@ std::string ExtractVersionName(const std::string& text) {
     return s.substr(start, end - start);
 }
 
+std::string UsableYear(const std::string& versionName) {
+    std::string year = text::LastChars(versionName, 4);
+    return text::FileNameSafe(year) ? year : std::string();
+}
+
 std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& release,
                                  TCADInstallInfList& list) {
     plat::Registry& reg = ctx.CurrentUser;
@@ -46,7 +51,7 @@ std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& rele
             const std::string path =
                 ReadValue(reg.OpenKey(profiles + "\\" + profile + "\\General", false).get(), "ACAD");
             r.VersionName = ExtractVersionName(path);
-            r.VersionYear = text::LastChars(r.VersionName, 4);
+            r.VersionYear = UsableYear(r.VersionName);
             r.GuardYearLsp = MakeGuardFile(1, r.VersionYear, ctx.Options.AutoKill);
             r.GuardAcadLsp = MakeGuardFile(2, r.VersionYear, ctx.Options.AutoKill);
             r.GuardYearDocLsp = MakeGuardFile(3, r.VersionYear, ctx.Options.AutoKill);

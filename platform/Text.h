@@ -22,6 +22,10 @@ std::string LastChars(const std::string& s, size_t n);
 // not searched again. An empty old leaves the text unchanged.
 std::string ReplaceAll(const std::string& text, const std::string& old, const std::string& repl);
 
+// True when the text can stand in a file name: none of \ / : * ? " < > |
+// and no control character.
+bool FileNameSafe(const std::string& s);
+
 // Wildcard match of * and ?, ASCII letters compared case-insensitively.
 bool WildMatch(const std::string& mask, const std::string& name);
 

@@ -1,6 +1,7 @@
 #include "discovery/report/Report.h"
 
 #include "discovery/RegistryWalk.h"
+#include "platform/Text.h"
 
 void InstallReport(Session& s) {
     // While protection is active the records hold the locks and marks that
@@ -17,6 +18,8 @@ void InstallReport(Session& s) {
     for (std::int32_t i = 0; i < s.State.InstallCount; ++i) {
         const TCADInstallInf& r = s.State.Installs[static_cast<size_t>(i)];
         s.View.AddMessage(r.VersionName + "\t" + r.ProfileName);
+        if (r.VersionYear != text::LastChars(r.VersionName, 4))
+            s.View.AddMessage(r.VersionName + ":" + r.ProfileName + "的版本号不能用于文件名,按无版本号处理.");
     }
     s.View.AddMessage("");
 }
