@@ -6,16 +6,15 @@
 #include <functional>
 #include <string>
 
-#include "session/Session.h"
-#include "app/Tray.h"
-#include "cleanup/Unit2.h"
-#include "web/Banner.h"
+#include "cleanup/win32/Unit2.h"
+#include "platform/win32/GdiHandles.h"
+#include "platform/win32/TrayIcon.h"
 #include "platform/win32/Win32Platform.h"
+#include "platform/win32/Window.h"
+#include "session/Session.h"
+#include "web/Banner.h"
 
-// Sent by a second instance to bring the running one to view.
-constexpr UINT WM_RESTORE_INSTANCE = WM_USER + 0x70;
-
-class TForm1 : public MainView {
+class TForm1 : public plat::win32::Window, public MainView {
 public:
     TForm1();
     ~TForm1() override;
@@ -23,7 +22,6 @@ public:
     // Creates the window and runs the creation sequence. False when this
     // process is to end at once (another instance runs).
     bool Create(HINSTANCE instance);
-    HWND Handle() const { return hwnd_; }
     // Lets the window handle dialog keys (Tab between controls).
     bool PreTranslate(MSG& msg);
 
@@ -36,13 +34,14 @@ public:
     void SetPanelAutoStart(bool ticked) override;
 
 private:
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void OnUnhandledError(const std::string& text) override;
 
     void CreateControls();
     bool ClaimSingleInstance();
     void FormCreate();
     void FormDestroy();
+    // The handler of a button or tray menu item, through RunCommand.
     void OnCommand(int id);
     // Runs one command; an unexpected error ends it with the error box.
     void RunCommand(const std::function<void()>& command);
@@ -51,39 +50,42 @@ private:
     // was asked for, otherwise the window hides to the tray.
     void FormCloseQuery();
     void HideToTray();
-    void CoolTrayIconClick();
-    void ShowTrayMenu();
-    void Btn_ExitClick();
+    void ShowTrayMenu(POINT at);
+    void WMRestoreInstance();
+    void TimerAutoHideTimer();
+
+    // The handlers of the control table.
     void Btn_SafeLockClick();
+    void Btn_KillVirClick();
+    void Btn_UndoKillClick();
+    void Btn_OptionDoClick();
     void Btn_GetInfClick();
+    void Btn_ExitClick();
     void Btn_ShowLogClick();
     void Btn_AboutClick();
-    void TimerAutoHideTimer();
     void SB_RightClick();
-    void WMRestoreInstance();
+    void CoolTrayIconClick();
+
+    struct Command {
+        int id;
+        void (TForm1::*handler)();
+    };
+    static const Command kCommands[];
 
     HWND Control(int id) const { return GetDlgItem(id < 200 ? hwnd_ : panel_, id); }
 
-    plat::win32::Win32Registry currentUser_{HKEY_CURRENT_USER};
-    plat::win32::Win32Registry localMachine_{HKEY_LOCAL_MACHINE};
-    plat::win32::Win32FileSystem files_;
-    plat::win32::Win32Environment env_;
-    plat::win32::Win32Shell shell_;
-    plat::win32::Win32Clock clock_;
+    plat::win32::Win32Services sys_;
     Session session_;
-    TFormMsg formMsg_{shell_};
-    TrayIcon tray_;
+    TFormMsg formMsg_{sys_.Shell};
+    plat::win32::TrayIcon tray_;
     Banner banner_;
-    HICON trayImage_ = nullptr;
+    plat::win32::IconHandle trayImage_;
+    plat::win32::FontHandle font_;
     UINT taskbarCreated_ = 0;
 
-    HWND hwnd_ = nullptr;
-    HWND hwndForBoxes_ = nullptr;  // owner of the error box
     HWND panel_ = nullptr;
     HWND memo_ = nullptr;
     HWND focus_ = nullptr;  // the focused control while the window is inactive
-    HFONT font_ = nullptr;
     std::string menuStartStop_ = "启动保护";  // Menu_StartStop's caption
     bool claimed_ = false;  // the creation sequence got past the instance check
-    int dpi_ = 96;
 };

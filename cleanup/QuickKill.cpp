@@ -1,6 +1,7 @@
 #include "cleanup/QuickKill.h"
 
 #include "cleanup/Backup.h"
+#include "cleanup/CleanupRun.h"
 #include "discovery/report/Report.h"
 #include "platform/Text.h"
 
@@ -22,35 +23,19 @@ std::vector<std::string> SearchFolders(const std::string& searchPath) {
 }
 
 void QuickKillCommand(Session& s) {
-    if (s.State.ProtectionActive) {
-        s.View.AddMessage("目前处于保护状态,无法操作.");
-        return;
-    }
+    if (RefusedWhileProtected(s)) return;
     if (!s.View.ConfirmQuickKill()) return;
     // The tray menu can start protection while the dialog waits.
-    if (s.State.ProtectionActive) {
-        s.View.AddMessage("目前处于保护状态,无法操作.");
-        return;
-    }
+    if (RefusedWhileProtected(s)) return;
     if (s.State.InstallCount == 0) InstallReport(s);
     if (s.State.InstallCount == 0) {
         s.View.AddMessage("没有找到AUTOCAD程序.快速杀毒中止.");
         return;
     }
-    s.State.ProcessedDirs.Clear();
-    s.Log.AddLog("Kill virus begin", "");
-    int total = 0;
-    for (std::int32_t i = 0; i < s.State.InstallCount; ++i)
-        total += KillInstall(s, s.State.Installs[static_cast<size_t>(i)]);
-    if (total > 0) {
-        s.View.AddMessage("已处理" + std::to_string(total) + "个病毒文件。");
-        s.Log.AddLog(std::to_string(total) + " virus found.", "");
-    } else {
-        s.View.AddMessage("未发现病毒文件。");
-        s.Log.AddLog("Virus not found.", "");
-    }
-    s.Log.AddLog("Kill virus finish.", "");
-    s.Log.FlushLog();
+    RunOverInstalls(s,
+                    {"Kill virus begin", "已处理", "个病毒文件。", " virus found.", "未发现病毒文件。",
+                     "Virus not found.", "Kill virus finish."},
+                    KillInstall);
 }
 
 int KillInstall(Session& s, const TCADInstallInf& record) {

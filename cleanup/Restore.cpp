@@ -1,29 +1,17 @@
 #include "cleanup/Restore.h"
 
+#include "cleanup/CleanupRun.h"
 #include "cleanup/QuickKill.h"
 #include "discovery/report/Report.h"
 
 void RestoreCommand(Session& s) {
-    if (s.State.ProtectionActive) {
-        s.View.AddMessage("目前处于保护状态,无法操作.");
-        return;
-    }
+    if (RefusedWhileProtected(s)) return;
     // After a restart nothing is known yet: find the profiles as the quick kill does.
     if (s.State.InstallCount == 0) InstallReport(s);
-    s.State.ProcessedDirs.Clear();
-    s.Log.AddLog("Recover file begin.", "");
-    int total = 0;
-    for (std::int32_t i = 0; i < s.State.InstallCount; ++i)
-        total += RestoreInstall(s, s.State.Installs[static_cast<size_t>(i)]);
-    if (total > 0) {
-        s.View.AddMessage("已还原" + std::to_string(total) + "个备份文件。");
-        s.Log.AddLog(std::to_string(total) + " files of bakup found.", "");
-    } else {
-        s.View.AddMessage("未发现备份文件。");
-        s.Log.AddLog("Files of bakup not found.", "");
-    }
-    s.Log.AddLog("Recover file finish.", "");
-    s.Log.FlushLog();
+    RunOverInstalls(s,
+                    {"Recover file begin.", "已还原", "个备份文件。", " files of bakup found.",
+                     "未发现备份文件。", "Files of bakup not found.", "Recover file finish."},
+                    RestoreInstall);
 }
 
 int RestoreInstall(Session& s, const TCADInstallInf& record) {

@@ -122,6 +122,9 @@ public:
     virtual void Open(const std::string& target) = 0;
     // A message box with an OK button titled "Tovrane".
     virtual void ShowMessage(const std::string& text) = 0;
+    // The error box: the same with the error icon, for an error that ended a
+    // command.
+    virtual void ShowError(const std::string& text) = 0;
     // A shell special folder (CSIDL number), without a trailing backslash;
     // empty when the shell does not know it.
     virtual std::string SpecialFolder(int folderId) = 0;

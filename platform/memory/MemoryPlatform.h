@@ -66,7 +66,6 @@ public:
     // Another program holds the file open without sharing: every open,
     // read, write, delete and rename of it fails.
     void HoldByOther(const std::string& path) { held_.insert(Key(path)); }
-    void Release(const std::string& path) { held_.erase(Key(path)); }
 
     // Locks this file system has handed out and not yet closed.
     size_t OpenLockCount() const { return locks_.size(); }
@@ -120,6 +119,7 @@ public:
     explicit MemoryShell(MemoryFileSystem* files = nullptr) : files_(files) {}
     std::vector<std::string> opened;
     std::vector<std::string> boxes;
+    std::vector<std::string> errors;  // error boxes
     std::map<int, std::string> folders = {
         {kStartupFolder, "C:\\Users\\张工\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
         {kCommonStartupFolder, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp"},
@@ -132,6 +132,7 @@ public:
 
     void Open(const std::string& target) override { opened.push_back(target); }
     void ShowMessage(const std::string& text) override { boxes.push_back(text); }
+    void ShowError(const std::string& text) override { errors.push_back(text); }
     std::string SpecialFolder(int folderId) override;
     // Also writes a file at the path when a file system was given.
     bool SaveShellLink(const std::string& target, const std::string& arguments,

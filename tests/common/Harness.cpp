@@ -1,6 +1,10 @@
 #include "tests/common/Harness.h"
 
+#include <shellapi.h>
+
 #include <thread>
+
+#include "app/Controls.h"
 
 #include "platform/Text.h"
 #include "platform/win32/Wide.h"
@@ -85,6 +89,11 @@ HWND FindChild(HWND parent, const std::string& caption) {
 }
 
 void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
+void PostKey(HWND target, WPARAM key) {
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+}
 
 std::vector<HWND> ProcessWindows(DWORD pid) {
     std::pair<DWORD, std::vector<HWND>> list{pid, {}};
@@ -333,12 +342,65 @@ int App::Width() {
     return r.right - r.left;
 }
 
-void App::ClickTrayIcon() { PostMessageW(Window(), WM_APP + 1, 1, WM_LBUTTONUP); }
-
-void App::ChooseTrayMenu(int item) {
-    const int ids[] = {301, 302, 0, 303};
-    PostMessageW(Window(), WM_COMMAND, MAKEWPARAM(ids[item], 0), 0);
+namespace {
+// A click of the mouse on the shell's notification area where the first icon
+// stands: Wine's tray window keeps its icons at its right end, the oldest
+// rightmost. An icon whose program has gone stays there until the shell finds
+// out, which a click on it does: the click is tried again, a few times.
+bool ClickTray(UINT down, UINT up, const std::function<bool()>& answered) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+        if (!tray) return false;
+        RECT rc;
+        GetClientRect(tray, &rc);
+        const LPARAM at = MAKELPARAM(rc.right - 6, rc.bottom / 2);
+        PostMessageW(tray, down, down == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, at);
+        PostMessageW(tray, up, 0, at);
+        if (WaitFor(answered, 3s)) return true;
+    }
+    return false;
 }
+}  // namespace
+
+bool App::ClickTrayIcon() {
+    return ClickTray(WM_LBUTTONDOWN, WM_LBUTTONUP, [&] { return Visible(); });
+}
+
+HWND App::OpenTrayMenu() {
+    HWND menu = nullptr;
+    ClickTray(WM_RBUTTONDOWN, WM_RBUTTONUP, [&] {
+        for (HWND h : ProcessWindows(pi_.dwProcessId)) {
+            wchar_t cls[16] = {};
+            GetClassNameW(h, cls, 16);
+            if (std::wstring(cls) == L"#32768" && IsWindowVisible(h)) menu = h;
+        }
+        return menu != nullptr;
+    });
+    return menu;
+}
+
+namespace {
+NOTIFYICONDATAW IconOf(HWND owner) {
+    NOTIFYICONDATAW nid = {};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = owner;
+    nid.uID = kTrayIconId;
+    return nid;
+}
+}  // namespace
+
+bool App::TrayIconShown() {
+    // A change of nothing succeeds only for an icon the shell holds.
+    NOTIFYICONDATAW nid = IconOf(Window());
+    return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
+}
+
+bool App::DropTrayIcon() {
+    NOTIFYICONDATAW nid = IconOf(Window());
+    return Shell_NotifyIconW(NIM_DELETE, &nid) != FALSE;
+}
+
+void App::ChooseTrayMenu(int item) { PostMessageW(Window(), WM_COMMAND, MAKEWPARAM(item, 0), 0); }
 
 bool App::WaitForExit(std::chrono::milliseconds timeout) {
     return pi_.hProcess &&

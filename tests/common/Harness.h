@@ -23,6 +23,8 @@ std::string WindowText(HWND hwnd);
 HWND FindChild(HWND parent, const std::string& caption);
 // Posts a click (never sent: a button that opens a modal dialog would block).
 void Click(HWND button);
+// Posts a key press and release to the window, as the keyboard gives them.
+void PostKey(HWND target, WPARAM key);
 
 // Bytes of a file as they are on disk; nullopt when it cannot be read.
 std::optional<std::string> ReadBytes(const std::string& path);
@@ -92,9 +94,17 @@ public:
     // The main window's state as the harness sees it.
     bool Visible() { return IsWindowVisible(Window()) != 0; }
     int Width();
-    // What the shell sends when the tray icon is clicked, and the tray menu's items.
-    void ClickTrayIcon();
-    void ChooseTrayMenu(int item);  // 0 显示界面, 1 start/stop, 3 退出
+    // A click on the program's icon in the shell's notification area, as a
+    // user makes it; false when no icon of the program answered.
+    bool ClickTrayIcon();
+    // A right click on the icon; the tray menu that opened, or null.
+    HWND OpenTrayMenu();
+    // Whether the shell holds the program's tray icon.
+    bool TrayIconShown();
+    // The shell forgets the icon, as a restarted Explorer knows none.
+    bool DropTrayIcon();
+    // The command of a tray menu item (an IDM_Menu_ id), as choosing it gives.
+    void ChooseTrayMenu(int item);
 
     bool WaitForExit(std::chrono::milliseconds timeout = 10s);
     DWORD ExitCode();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Controls.h"
 #include "platform/win32/Wide.h"
 #include "tests/common/Harness.h"
 
@@ -70,20 +71,27 @@ TEST_F(TrayWindow, CloseBoxHidesToTheTrayAndProtectionStays) {
     EXPECT_FALSE(app.WaitForExit(std::chrono::milliseconds(300)));
     EXPECT_TRUE(Locked(support + "\\acaddoc.lsp"));
 
-    // A click on the tray icon brings it back; the menu's first item too.
-    app.ClickTrayIcon();
-    ASSERT_TRUE(WaitFor([&] { return app.Visible(); }));
-    app.ClickTrayIcon();  // already visible: stays so
+    // A click on the tray icon brings the window back and takes the icon away.
+    EXPECT_TRUE(app.TrayIconShown());
+    ASSERT_TRUE(app.ClickTrayIcon());
+    EXPECT_TRUE(WaitFor([&] { return !app.TrayIconShown(); }));
+
+    // A right click opens the tray menu; its first item, chosen with the
+    // keyboard, does the same.
     PostMessageW(w, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return !app.Visible(); }));
-    app.ChooseTrayMenu(0);
+    HWND menu = app.OpenTrayMenu();
+    ASSERT_TRUE(menu);
+    PostKey(menu, VK_DOWN);
+    PostKey(menu, VK_RETURN);
     ASSERT_TRUE(WaitFor([&] { return app.Visible(); }));
+    EXPECT_TRUE(WaitFor([&] { return !app.TrayIconShown(); }));
 
-    // The menu's second item toggles protection; the third ends the program.
-    app.ChooseTrayMenu(1);
+    // The menu's second item toggles protection; the last ends the program.
+    app.ChooseTrayMenu(IDM_Menu_StartStop);
     ASSERT_TRUE(app.WaitForCaption("开启ACADDOC保护"));
     EXPECT_FALSE(Locked(support + "\\acaddoc.lsp"));
-    app.ChooseTrayMenu(3);
+    app.ChooseTrayMenu(IDM_Menu_Exit);
     EXPECT_TRUE(app.WaitForExit());
 }
 
@@ -179,7 +187,7 @@ TEST_F(TrayWindow, OptionsStayTheUsersWhenTheProgramEndsWhileTheirBoxIsOpen) {
              SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer);
              SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer);
          }},
-        {"the tray menu's exit item", [](App& app, HWND) { app.ChooseTrayMenu(3); }},
+        {"the tray menu's exit item", [](App& app, HWND) { app.ChooseTrayMenu(IDM_Menu_Exit); }},
     };
     for (const auto& c : cases) {
         ClearStoredOptions();
@@ -201,13 +209,18 @@ TEST_F(TrayWindow, OptionsStayTheUsersWhenTheProgramEndsWhileTheirBoxIsOpen) {
     }
 }
 
-TEST_F(TrayWindow, ExplorerRestartLeavesTheProgramRunning) {
+TEST_F(TrayWindow, ExplorerRestartGetsTheIconBackIntoTheNewTray) {
     App app({work, {}});
     HWND w = app.Window();
     ASSERT_TRUE(w);
     PostMessageW(w, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return !app.Visible(); }));
+    ASSERT_TRUE(app.TrayIconShown());
+
+    // A restarted Explorer knows no icon, then tells every window it is there.
+    ASSERT_TRUE(app.DropTrayIcon());
+    ASSERT_FALSE(app.TrayIconShown());
     SendNotifyMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
-    app.ClickTrayIcon();
-    EXPECT_TRUE(WaitFor([&] { return app.Visible(); }));
+    EXPECT_TRUE(WaitFor([&] { return app.TrayIconShown(); }));
+    EXPECT_TRUE(app.ClickTrayIcon());
 }

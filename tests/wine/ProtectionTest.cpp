@@ -113,7 +113,7 @@ TEST_F(RealProtection, LogIsAppendedAsCodePage936Text) {
     session.Log.AddLog("FileExists", "C:\\支持\\acad.lsp");
     ASSERT_TRUE(session.Log.FlushLog());
     const std::string log = e2e::ReadBytes(session.Log.LogFileName()).value_or("");
-    const std::string stamp = clock.DateTimeStamp();
+    const std::string stamp = sys.Clock.DateTimeStamp();
     EXPECT_EQ(log, "earlier text without a break\r\n\r\n" + plat::win32::ToGbk(stamp) +
                        " : FileExists->\"C:\\\xD6\xA7\xB3\xD6\\acad.lsp\" \r\n");
 
