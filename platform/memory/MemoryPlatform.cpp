@@ -8,6 +8,9 @@ namespace plat::memory {
 
 namespace {
 
+// What Windows says of a key deleted while open.
+const char kDeletedKey[] = "Illegal operation attempted on a registry key that has been marked for deletion.";
+
 std::vector<std::string> SplitPath(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
@@ -25,13 +28,16 @@ std::vector<std::string> SplitPath(const std::string& path) {
 
 class MemoryKey : public RegKey {
 public:
-    explicit MemoryKey(MemoryRegistry::Node* node) : node_(node) {}
+    MemoryKey(MemoryRegistry::Node* node, std::string path) : node_(node), path_(std::move(path)) {}
     std::vector<std::string> SubKeyNames() override {
+        if (broken_)
+            throw Error("Cannot list the sub-keys of \"" + path_ + "\". " + kDeletedKey);
         std::vector<std::string> names;
         for (const auto& child : node_->children) names.push_back(child.name);
         return names;
     }
     std::optional<std::string> ReadText(const std::string& name) override {
+        if (broken_) throw Error("Cannot read '" + name + "' of \"" + path_ + "\". " + kDeletedKey);
         const auto* value = Find(name);
         if (!value) return std::nullopt;
         if (value->first != ValueType::Sz && value->first != ValueType::ExpandSz)
@@ -39,12 +45,13 @@ public:
         return value->second;
     }
     std::optional<std::uint32_t> ReadInt(const std::string& name) override {
+        if (broken_) return std::nullopt;
         const auto* value = Find(name);
         if (!value || value->first != ValueType::Dword) return std::nullopt;
         return static_cast<std::uint32_t>(std::stoul(value->second));
     }
     bool WriteInt(const std::string& name, std::uint32_t v) override {
-        if (readOnly_) return false;
+        if (readOnly_ || broken_) return false;
         if (auto* value = Find(name)) {
             *value = {ValueType::Dword, std::to_string(v)};
             return true;
@@ -53,6 +60,7 @@ public:
         return true;
     }
     bool readOnly_ = false;
+    bool broken_ = false;
 
 private:
     std::pair<ValueType, std::string>* Find(const std::string& name) {
@@ -61,6 +69,7 @@ private:
         return nullptr;
     }
     MemoryRegistry::Node* node_;
+    std::string path_;
 };
 
 }  // namespace
@@ -114,8 +123,9 @@ std::unique_ptr<RegKey> MemoryRegistry::OpenKey(const std::string& path, bool cr
     if (create && readOnly) return nullptr;  // creating asks for write access
     Node* node = Find(path, create);
     if (!node) return nullptr;
-    auto key = std::make_unique<MemoryKey>(node);
+    auto key = std::make_unique<MemoryKey>(node, path);
     key->readOnly_ = readOnly;
+    key->broken_ = broken_.count(Upper(path)) > 0;
     return key;
 }
 

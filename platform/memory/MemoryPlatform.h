@@ -27,6 +27,9 @@ public:
     // The key can be read but not created or written, as for a standard user
     // under HKEY_LOCAL_MACHINE.
     void DenyWrite(const std::string& path) { readOnly_.insert(Upper(path)); }
+    // The key opens, but listing its sub-keys and reading its values fail
+    // after that, as when another program deletes it meanwhile.
+    void FailAfterOpen(const std::string& path) { broken_.insert(Upper(path)); }
     std::optional<std::pair<ValueType, std::string>> Value(const std::string& keyPath,
                                                            const std::string& name);
 
@@ -45,7 +48,7 @@ private:
     Node* Find(const std::string& path, bool create);
     static bool Below(const std::string& path, const std::set<std::string>& keys);
     Node root_;
-    std::set<std::string> denied_, readOnly_;
+    std::set<std::string> denied_, readOnly_, broken_;
 };
 
 class MemoryFileSystem : public FileSystem {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "discovery/RegistryWalk.h"
 #include "discovery/report/Report.h"
 #include "platform/Text.h"
 #include "tests/native/Fixture.h"
@@ -201,6 +202,39 @@ TEST_F(ScanFixture, NonTextValueEndsTheCommandAndKeepsEarlierReleases) {
     f.reg.SetValue("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\p\\General", "ACAD",
                    ValueType::Binary, "\x01");
     EXPECT_THROW(InstallReport(f.session), plat::Error);
+}
+
+TEST_F(ScanFixture, KeyThatFailsAfterOpeningEndsTheCommandAndKeepsEarlierReleases) {
+    const std::string r18 = std::string(kAutoCadKey) + "\\R18.0";
+    const std::string profile = r18 + "\\ACAD-8001:804\\Profiles\\first";
+    const struct {
+        const char* what;
+        std::string key;      // opens, then fails
+        std::int32_t kept;    // records of the releases read in full
+        std::string message;
+    } cases[] = {
+        {"AutoCAD's key", kAutoCadKey, 0, "Cannot list the sub-keys of \"" + std::string(kAutoCadKey) + "\"."},
+        {"the second release", r18, 1, "Cannot list the sub-keys of \"" + r18 + "\"."},
+        {"its Profiles key", r18 + "\\ACAD-8001:804\\Profiles", 1, "Cannot list the sub-keys of"},
+        {"a General Configuration key", profile + "\\General Configuration", 1,
+         "Cannot read 'MenuFile' of \"" + profile + "\\General Configuration\"."},
+        {"a General key", profile + "\\General", 1, "Cannot read 'ACAD' of"},
+    };
+    for (const auto& c : cases) {
+        SessionFixture f;
+        f.AddProfile("R17.1", "ACAD-6001:804", "good", kMenu2008, kAcad2008);
+        f.AddProfile("R18.0", "ACAD-8001:804", "first", kMenu2010, kAcad2010);
+        f.reg.FailAfterOpen(c.key);
+        try {
+            InstallReport(f.session);
+            ADD_FAILURE() << c.what << ": expected an error";
+        } catch (const plat::Error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(f.session.State.InstallCount, c.kept) << c.what;
+        EXPECT_EQ(f.session.State.Installs.size(), static_cast<size_t>(c.kept)) << c.what;
+        EXPECT_TRUE(f.view.lines.empty()) << c.what;  // nothing printed
+    }
 }
 
 TEST_F(ScanFixture, RescanReplacesTheRecords) {
