@@ -187,9 +187,7 @@ bool TForm1::PreTranslate(MSG& msg) { return hwnd_ && IsDialogMessageW(hwnd_, &m
 LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_CREATE:
-            // The window owns the message boxes from its creation to its
-            // destruction.
-            sys_.Shell.SetOwner(hwnd_);
+            OwnMessageBoxes(true);
             CreateControls();
             return 0;
         case WM_COMMAND:
@@ -201,6 +199,9 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_RESTORE_INSTANCE:
             WMRestoreInstance();
+            return 0;
+        case WM_LOAD_BANNER:
+            if (claimed_) banner_.Load(Control(IDC_WebBrowser1), web::BannerPage());
             return 0;
         case WM_TRAY_NOTIFY: {
             const plat::win32::TrayIcon::Event e = tray_.Decode(wp, lp);
@@ -240,8 +241,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (wp) DestroyWindow(hwnd_);
             return 0;
         case WM_DESTROY:
-            // The window is going: boxes stand on their own.
-            sys_.Shell.SetOwner(nullptr);
+            OwnMessageBoxes(false);  // the window is going: boxes stand on their own
             FormDestroy();
             tray_.Hide();
             PostQuitMessage(0);
@@ -255,6 +255,11 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void TForm1::OnUnhandledError(const std::string& text) { sys_.Shell.ShowError(text); }
+
+void TForm1::OwnMessageBoxes(bool own) {
+    sys_.Shell.SetOwner(own ? hwnd_ : nullptr);
+    sys_.Shell.SetBeforeBox(own ? std::function<void()>([this] { FlushMessages(); }) : nullptr);
+}
 
 void TForm1::CreateControls() {
     // The font "宋体" at 13 pixels (character height).
@@ -346,7 +351,7 @@ void TForm1::FormCreate() {
         // Before the window is first shown, so that its messages are there.
         if (proc.Options.AutoProtect) ProtectionCommand(session_);
 
-        banner_.Load(Control(IDC_WebBrowser1), web::BannerPage());
+        PostMessageW(hwnd_, WM_LOAD_BANNER, 0, 0);
     });
 }
 
@@ -360,7 +365,12 @@ void TForm1::FormDestroy() {
     });
 }
 
-void TForm1::RunCommand(const std::function<void()>& command) { Guard(command); }
+void TForm1::RunCommand(const std::function<void()>& command) {
+    ++commandDepth_;
+    Guard(command);
+    --commandDepth_;
+    FlushMessages();
+}
 
 void TForm1::OnCommand(int id) {
     for (const Command& c : kCommands)
@@ -381,7 +391,10 @@ void TForm1::Btn_ShowLogClick() { session_.Sys.Shell.Open(session_.Log.LogFileNa
 
 void TForm1::Btn_AboutClick() { session_.Sys.Shell.Open(web::AboutPage()); }
 
-bool TForm1::ConfirmQuickKill() { return formMsg_.ShowModal(); }
+bool TForm1::ConfirmQuickKill() {
+    FlushMessages();
+    return formMsg_.ShowModal();
+}
 
 void TForm1::SetProtectionCaptions(const std::string& button, const std::string& menu) {
     SetWindowTextW(Control(IDC_Btn_SafeLock), Widen(button).c_str());
@@ -478,14 +491,21 @@ void TForm1::WMRestoreInstance() {
 }
 
 void TForm1::AddMessage(const std::string& line) {
+    pendingLines_ += Widen(line) + L"\r\n";
+    if (commandDepth_ == 0) FlushMessages();
+}
+
+void TForm1::FlushMessages() {
+    if (pendingLines_.empty() || !memo_ || !IsWindow(memo_)) return;
     // Each line of the area ends with CR LF, so the last line is empty; a
     // user's edit may have removed that break.
     const int len = GetWindowTextLengthW(memo_);
     const LRESULT lastLine = SendMessageW(memo_, EM_GETLINECOUNT, 0, 0) - 1;
     const LRESULT lastStart = SendMessageW(memo_, EM_LINEINDEX, lastLine, 0);
     const bool atLineStart = SendMessageW(memo_, EM_LINELENGTH, lastStart, 0) == 0;
-    const std::wstring add = (atLineStart ? L"" : L"\r\n") + Widen(line) + L"\r\n";
+    if (!atLineStart) pendingLines_.insert(0, L"\r\n");
     SendMessageW(memo_, EM_SETSEL, len, len);
-    SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(add.c_str()));
+    SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pendingLines_.c_str()));
     SendMessageW(memo_, EM_SCROLLCARET, 0, 0);
+    pendingLines_.clear();
 }

@@ -36,6 +36,10 @@ public:
 private:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     void OnUnhandledError(const std::string& text) override;
+    // Every message box and error box goes through the shell: from the
+    // window's creation to its destruction it owns them, and its pending
+    // lines go on screen before each.
+    void OwnMessageBoxes(bool own);
 
     void CreateControls();
     bool ClaimSingleInstance();
@@ -43,8 +47,11 @@ private:
     void FormDestroy();
     // The handler of a button or tray menu item, through RunCommand.
     void OnCommand(int id);
-    // Runs one command; an unexpected error ends it with the error box.
+    // Runs one command; an unexpected error ends it with the error box. The
+    // lines a command adds go on screen in one update, at its end or before a
+    // box or dialog it shows.
     void RunCommand(const std::function<void()>& command);
+    void FlushMessages();
 
     // Any request to close the window: it ends the program only once an exit
     // was asked for, otherwise the window hides to the tray.
@@ -88,4 +95,6 @@ private:
     HWND focus_ = nullptr;  // the focused control while the window is inactive
     std::string menuStartStop_ = "启动保护";  // Menu_StartStop's caption
     bool claimed_ = false;  // the creation sequence got past the instance check
+    std::wstring pendingLines_;  // added by the running command, not yet shown
+    int commandDepth_ = 0;
 };

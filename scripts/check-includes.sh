@@ -25,8 +25,8 @@ cleanup/win32
 scan
 app
 tests/common
-tests/autocad
 tests/native
+tests/autocad
 tests/wine
 tests/e2e
 bench

@@ -56,8 +56,13 @@ wine_up() {
 }
 
 wine_down() {
-    [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k >/dev/null 2>&1
-    [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -w >/dev/null 2>&1
+    # Also called when the server has already gone (test.sh ends it before
+    # the standard-user tests, then again on exit): under set -e a failing
+    # -k must not end the caller.
+    if [ -n "${WINEPREFIX:-}" ]; then
+        "$WINESERVER" -k >/dev/null 2>&1 || true
+        "$WINESERVER" -w >/dev/null 2>&1 || true
+    fi
     if [ -n "$_xvfb_pid" ]; then
         kill "$_xvfb_pid" 2>/dev/null
         wait "$_xvfb_pid" 2>/dev/null

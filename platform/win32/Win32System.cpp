@@ -40,10 +40,12 @@ void Win32Shell::Open(const std::string& target) {
 }
 
 void Win32Shell::ShowMessage(const std::string& text) {
+    if (beforeBox_) beforeBox_();
     MessageBoxW(owner_, Widen(text).c_str(), L"Tovrane", MB_OK);
 }
 
 void Win32Shell::ShowError(const std::string& text) {
+    if (beforeBox_) beforeBox_();
     MessageBoxW(owner_, Widen(text).c_str(), L"Tovrane", MB_OK | MB_ICONERROR);
 }
 
