@@ -50,7 +50,7 @@ std::vector<std::string> LockedPaths(Session& s) {
 
 int main() {
     const std::string root = e2e::TempFolder("tovrane-bench-support");
-    e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
+    e2e::Registry::DeleteTree(kAutoCadKey);
     for (int p = 0; p < kProfiles; ++p) {
         const std::string dir = root + "\\profile" + std::to_string(p);
         CreateDirectoryW(Widen(dir).c_str(), nullptr);
@@ -123,7 +123,7 @@ int main() {
                 Median(bigT) * 1e3, Median(emptyT) * 1e3);
     std::printf("  ratio 50 MB/empty: %.2fx (aim: under 1.2x)\n", Median(bigT) / Median(emptyT));
 
-    e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
+    e2e::Registry::DeleteTree(kAutoCadKey);
     e2e::RemoveTree(root);
     e2e::RemoveTree(work);
     return 0;

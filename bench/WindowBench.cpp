@@ -84,7 +84,7 @@ struct Profiles {
 Profiles Seed(const std::string& root, int filesPerFolder) {
     Profiles p;
     CreateDirectoryW(Widen(root).c_str(), nullptr);
-    e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
+    e2e::Registry::DeleteTree(kAutoCadKey);
     for (int i = 0; i < kProfiles; ++i) {
         const std::string dir = root + "\\p" + std::to_string(i);
         CreateDirectoryW(Widen(dir).c_str(), nullptr);
@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
     }
 
     }  // the copy is ended here, releasing its folders
-    e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
+    e2e::Registry::DeleteTree(kAutoCadKey);
     e2e::RemoveTree(root);
     e2e::RemoveTree(work);
     return 0;

@@ -15,11 +15,11 @@ struct RealMachine : guards::Machine, Win32Session {
     std::string base = e2e::TempFolder("tovrane-autocad");
 
     RealMachine() {
-        e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
+        e2e::Registry::DeleteTree(kAutoCadKey);
         session.Log.SetLogFileName(base + "\\Log.txt");
     }
     ~RealMachine() override {
-        e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
+        e2e::Registry::DeleteTree(kAutoCadKey);
         e2e::RemoveTree(base);
     }
     ::Session& Program() override { return session; }

@@ -24,7 +24,7 @@ const Lines kWarning = {
 struct CleanupWindow : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         work = TempFolder("tovrane-e2e-clean");
         support = TempFolder("tovrane-e2e-用户支持");
         program = TempFolder("tovrane-e2e-程序");
@@ -35,7 +35,7 @@ struct CleanupWindow : ::testing::Test {
         WriteBytes(program + "\\acad.fas", "FAS4");
     }
     void TearDown() override {
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         for (const std::string& d : {work, support, program}) RemoveTree(d);
     }
     // Presses "快速简易杀毒" and waits for the dialog.
@@ -48,13 +48,8 @@ struct CleanupWindow : ::testing::Test {
 };
 
 std::string FocusText(DWORD pid) {
-    for (HWND h : ProcessWindows(pid)) {
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof info;
-        if (GetGUIThreadInfo(GetWindowThreadProcessId(h, nullptr), &info) && info.hwndFocus)
-            return WindowText(info.hwndFocus);
-    }
-    return "";
+    HWND focus = FocusedWindow(pid);
+    return focus ? WindowText(focus) : "";
 }
 
 }  // namespace

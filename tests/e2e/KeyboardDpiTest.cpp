@@ -8,18 +8,8 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-HWND Focus(DWORD pid) {
-    for (HWND h : ProcessWindows(pid)) {
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof info;
-        if (GetGUIThreadInfo(GetWindowThreadProcessId(h, nullptr), &info) && info.hwndFocus)
-            return info.hwndFocus;
-    }
-    return nullptr;
-}
-
 std::string FocusName(DWORD pid) {
-    HWND f = Focus(pid);
+    HWND f = FocusedWindow(pid);
     if (!f) return "<none>";
     wchar_t cls[32] = {};
     GetClassNameW(f, cls, 32);
@@ -27,16 +17,12 @@ std::string FocusName(DWORD pid) {
 }
 
 // A key pressed on the focused control, through the program's message loop.
-void PressKey(DWORD pid, WPARAM key) {
-    HWND f = Focus(pid);
-    PostMessageW(f, WM_KEYDOWN, key, 1);
-    PostMessageW(f, WM_KEYUP, key, 0xC0000001);
-}
+void PressKey(DWORD pid, WPARAM key) { PostKey(FocusedWindow(pid), key); }
 
 struct Keyboard : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
-        Registry::DeleteTree("Software\\Autodesk\\AutoCAD");
+        Registry::DeleteTree(kAutoCadKey);
         work = TempFolder("tovrane-e2e-keys");
     }
     void TearDown() override { RemoveTree(work); }

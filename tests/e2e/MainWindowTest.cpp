@@ -26,10 +26,10 @@ void SeedProfile(const std::string& release, const std::string& product, const s
 struct MainWindow : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         work = TempFolder("tovrane-e2e");
     }
-    void TearDown() override { Registry::DeleteTree(Registry::kAutoCad); }
+    void TearDown() override { Registry::DeleteTree(kAutoCadKey); }
 
     std::string work;
 };
@@ -98,7 +98,7 @@ TEST_F(MainWindow, ReportWithoutAutoCadSaysSoEachTime) {
 }
 
 TEST_F(MainWindow, NonTextValueEndsTheCommandInTheErrorBoxAndTheProgramGoesOn) {
-    const std::string p = std::string(Registry::kAutoCad) + "\\R17.1\\ACAD-6001:804\\Profiles\\p";
+    const std::string p = std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\p";
     Registry::SetDword(p + "\\General Configuration", "MenuFile", 7);
     App app({work, {}});
     ASSERT_TRUE(app.Window());

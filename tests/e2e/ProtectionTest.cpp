@@ -1,11 +1,9 @@
 // Protection pressed in the real window: guard files, real locks, Log.txt.
 #include <gtest/gtest.h>
 
-#include "platform/win32/Wide.h"
 #include "tests/common/Harness.h"
 
 using namespace e2e;
-using plat::win32::Widen;
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -13,7 +11,7 @@ namespace {
 struct ProtectionWindow : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         work = TempFolder("tovrane-e2e-protect");
         s08 = TempFolder("tovrane-e2e-2008-support");
         s10 = TempFolder("tovrane-e2e-2010-support");
@@ -24,18 +22,11 @@ struct ProtectionWindow : ::testing::Test {
         WriteBytes(s08 + "\\tools.lsp", "(defun c:t ())\r\n");
     }
     void TearDown() override {
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         for (const std::string& d : {work, s08, s10}) RemoveTree(d);
     }
     void Seed(const std::string& profile, const std::string& support, const std::string& acad) {
         Registry::SeedProfile(profile, support + "\\acad", support + ";" + acad);
-    }
-    static DWORD WriteError(const std::string& path) {
-        HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return GetLastError();
-        CloseHandle(h);
-        return 0;
     }
     std::string Log() { return ReadBytes(work + "\\Log.txt").value_or(""); }
 
@@ -65,7 +56,7 @@ TEST_F(ProtectionWindow, ToggleProtectsEveryFolderAndReleasesIt) {
     EXPECT_EQ(ReadBytes(s08 + "\\acad2008.lsp"), std::optional<std::string>("(setq acad2008_lsp 1)(vl-bb-set 'acad2008_lsp 1)(princ)\r\n"));
     EXPECT_EQ(ReadBytes(s10 + "\\acad2010doc.lsp"), std::optional<std::string>("(setq acad2010doc_lsp 1)(princ)\r\n"));
     for (const std::string& f : {s08 + "\\acad.mnl", s08 + "\\tools.lsp", s10 + "\\acaddoc.lsp", s10 + "\\acad.lsp"})
-        EXPECT_EQ(WriteError(f), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << f;
+        EXPECT_EQ(OpenForWritingError(f), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << f;
     const std::string begin = "VireRavuzar Begin->\"\" \r\n";
     ASSERT_GE(Log().size(), begin.size());
     EXPECT_EQ(Log().substr(Log().size() - begin.size()), begin);
@@ -82,7 +73,7 @@ TEST_F(ProtectionWindow, ToggleProtectsEveryFolderAndReleasesIt) {
         EXPECT_FALSE(ReadBytes(f)) << f;
     EXPECT_EQ(ReadBytes(s10 + "\\acaddoc.lsp"), std::optional<std::string>("(load \"acad.fas\")\r\n"));
     for (const std::string& f : {s08 + "\\tools.lsp", s10 + "\\acaddoc.lsp", s10 + "\\acad2010.lsp"})
-        EXPECT_EQ(WriteError(f), 0u) << f;
+        EXPECT_EQ(OpenForWritingError(f), 0u) << f;
     const std::string stop = "VireRavuzar Stop->\"\" \r\n";
     EXPECT_EQ(Log().substr(Log().size() - stop.size()), stop);
 }
@@ -100,7 +91,7 @@ TEST_F(ProtectionWindow, ExitDuringProtectionStopsItFirst) {
     EXPECT_FALSE(ReadBytes(s08 + "\\acaddoc.lsp"));
     EXPECT_FALSE(ReadBytes(s10 + "\\acad.mnl"));
     EXPECT_EQ(ReadBytes(s08 + "\\acad2008.lsp"), std::optional<std::string>(""));
-    EXPECT_EQ(WriteError(s08 + "\\tools.lsp"), 0u);
+    EXPECT_EQ(OpenForWritingError(s08 + "\\tools.lsp"), 0u);
     const std::string stop = "VireRavuzar Stop->\"\" \r\n";
     EXPECT_EQ(Log().substr(Log().size() - stop.size()), stop);
 }

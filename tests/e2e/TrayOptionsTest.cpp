@@ -14,8 +14,6 @@ using plat::win32::Widen;
 
 namespace {
 
-const char kOptions[] = "Software\\Pellworth\\Tovrane";
-
 std::string StartupLink() {
     wchar_t path[MAX_PATH] = {};
     SHGetSpecialFolderPathW(nullptr, path, CSIDL_STARTUP, TRUE);
@@ -25,7 +23,7 @@ std::string StartupLink() {
 struct TrayWindow : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         DeleteFileW(Widen(StartupLink()).c_str());
         work = TempFolder("tovrane-e2e-tray");
         support = TempFolder("tovrane-e2e-tray-support");
@@ -34,16 +32,20 @@ struct TrayWindow : ::testing::Test {
     }
     void TearDown() override {
         ClearStoredOptions();
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         DeleteFileW(Widen(StartupLink()).c_str());
         RemoveTree(work);
         RemoveTree(support);
     }
+    // Starts protection, then closes the window, which hides it to the tray.
+    static bool ProtectThenHide(App& app) {
+        app.Press("开启ACADDOC保护");
+        if (!app.WaitForCaption("停止ACADDOC保护")) return false;
+        PostMessageW(app.Window(), WM_CLOSE, 0, 0);
+        return WaitFor([&] { return !app.Visible(); });
+    }
     static bool Locked(const std::string& path) {
-        HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-        return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+        return OpenForWritingError(path) == ERROR_SHARING_VIOLATION;
     }
     // Presses OK in the message box that must show this text.
     static bool Acknowledge(App& app, const std::string& text) {
@@ -63,11 +65,7 @@ TEST_F(TrayWindow, CloseBoxHidesToTheTrayAndProtectionStays) {
     App app({work, {}});
     HWND w = app.Window();
     ASSERT_TRUE(w);
-    app.Press("开启ACADDOC保护");
-    ASSERT_TRUE(app.WaitForCaption("停止ACADDOC保护"));
-
-    PostMessageW(w, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return !app.Visible(); }));
+    ASSERT_TRUE(ProtectThenHide(app));
     EXPECT_FALSE(app.WaitForExit(std::chrono::milliseconds(300)));
     EXPECT_TRUE(Locked(support + "\\acaddoc.lsp"));
 
@@ -104,11 +102,13 @@ TEST_F(TrayWindow, SecondStartBringsBackAWindowHiddenInTheTray) {
     App second({work, {}});
     ASSERT_TRUE(second.WaitForExit(15s));
     EXPECT_TRUE(WaitFor([&] { return first.Visible(); }));
-    EXPECT_FALSE(Registry::GetDword(kOptions, "AutoKill", HKEY_LOCAL_MACHINE));  // nothing saved by the second
+    EXPECT_FALSE(Registry::GetDword(kOptionsKey, "AutoKill", HKEY_LOCAL_MACHINE));  // nothing saved by the second
 }
 
 TEST_F(TrayWindow, StoredAutoProtectAndAutoHideStartProtectedThenHide) {
-    StoreOptions(false, true, false, true);
+    TOptions stored;
+    stored.AutoProtect = stored.AutoHide = true;
+    StoreOptions(stored);
     App app({work, {}});
     HWND w = app.Window();
     ASSERT_TRUE(w);
@@ -126,10 +126,7 @@ TEST_F(TrayWindow, EndOfLogonEndsTheProgramAndStopsProtection) {
     App app({work, {}});
     HWND w = app.Window();
     ASSERT_TRUE(w);
-    app.Press("开启ACADDOC保护");
-    ASSERT_TRUE(app.WaitForCaption("停止ACADDOC保护"));
-    PostMessageW(w, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return !app.Visible(); }));
+    ASSERT_TRUE(ProtectThenHide(app));
 
     DWORD_PTR answer = 0;
     ASSERT_TRUE(SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer));
@@ -158,8 +155,8 @@ TEST_F(TrayWindow, ApplyMakesTheStartupShortcutAndOptionsPersist) {
         ASSERT_TRUE(Acknowledge(app, "已设为随系统启动."));
         EXPECT_TRUE(ReadBytes(StartupLink()));
         // The options are saved once the box is answered.
-        EXPECT_TRUE(WaitFor([] { return Registry::GetDword(kOptions, "AutoHide", HKEY_LOCAL_MACHINE) == std::optional<DWORD>(1); }));
-        EXPECT_EQ(Registry::GetDword(kOptions, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1));
+        EXPECT_TRUE(WaitFor([] { return Registry::GetDword(kOptionsKey, "AutoHide", HKEY_LOCAL_MACHINE) == std::optional<DWORD>(1); }));
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1));
         app.Press("退 出 程 序");
         ASSERT_TRUE(app.WaitForExit());
     }
@@ -173,7 +170,7 @@ TEST_F(TrayWindow, ApplyMakesTheStartupShortcutAndOptionsPersist) {
     app.Press("应用");
     ASSERT_TRUE(Acknowledge(app, "已清除系统启动项."));
     EXPECT_FALSE(ReadBytes(StartupLink()));
-    EXPECT_TRUE(WaitFor([] { return Registry::GetDword(kOptions, "AutoStart", HKEY_LOCAL_MACHINE) == std::optional<DWORD>(0); }));
+    EXPECT_TRUE(WaitFor([] { return Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE) == std::optional<DWORD>(0); }));
 }
 
 TEST_F(TrayWindow, OptionsStayTheUsersWhenTheProgramEndsWhileTheirBoxIsOpen) {
@@ -202,10 +199,10 @@ TEST_F(TrayWindow, OptionsStayTheUsersWhenTheProgramEndsWhileTheirBoxIsOpen) {
         ASSERT_TRUE(app.WaitForDialog("Tovrane")) << c.ending;  // "已设为随系统启动." stays open
         c.end(app, w);
         ASSERT_TRUE(app.WaitForExit()) << c.ending;
-        EXPECT_EQ(Registry::GetDword(kOptions, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1)) << c.ending;
-        EXPECT_EQ(Registry::GetDword(kOptions, "AutoProtect", HKEY_LOCAL_MACHINE), std::optional<DWORD>(0)) << c.ending;
-        EXPECT_EQ(Registry::GetDword(kOptions, "AutoKill", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1)) << c.ending;
-        EXPECT_EQ(Registry::GetDword(kOptions, "AutoHide", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1)) << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1)) << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoProtect", HKEY_LOCAL_MACHINE), std::optional<DWORD>(0)) << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoKill", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1)) << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoHide", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1)) << c.ending;
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 struct WindowOrder : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         work = TempFolder("tovrane-e2e-order");
         s08 = TempFolder("tovrane-e2e-order-2008");
         s10 = TempFolder("tovrane-e2e-order-2010");
@@ -27,7 +27,7 @@ struct WindowOrder : ::testing::Test {
     }
     void TearDown() override {
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         for (const std::string& d : {work, s08, s10}) RemoveTree(d);
     }
     static bool Has(const Lines& lines, const std::string& line) {

@@ -101,7 +101,7 @@ TEST_F(CleanupFixture, RestoreBringsBackWhatTheKillMovedIncludingTheYearLsp) {
 }
 
 TEST_F(CleanupFixture, EmptyYearLeavesEmptyFilesThatTheRestoreReplaces) {
-    reg.SetText("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General",
+    reg.SetText(std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General",
                 "ACAD", "D:\\cad\\support");
     fs.AddDir("D:\\cad\\support");
     fs.AddFile("D:\\cad\\support\\acad.lsp", "(a)");
@@ -128,7 +128,7 @@ TEST_F(CleanupFixture, FolderListedTwiceIsAnnouncedOnceAndRestoredOnce) {
 }
 
 TEST_F(CleanupFixture, EmptySearchPathEntriesNeverReachTheDriveRoot) {
-    reg.SetText("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General",
+    reg.SetText(std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General",
                 "ACAD", kProg + ";;" + kFonts + ";");
     fs.AddFile("\\acad.lsp", "(not AutoCAD's)");  // at the root of the current drive
     fs.AddFile("\\acad.lsp_", "(not ours either)");

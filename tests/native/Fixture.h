@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "session/Session.h"
+#include "discovery/RegistryWalk.h"
 #include "platform/memory/MemoryPlatform.h"
+#include "session/Session.h"
 #include "tests/common/RecordingView.h"
-
 
 struct SessionFixture {
     plat::memory::MemoryRegistry reg;  // HKEY_CURRENT_USER
@@ -47,7 +47,7 @@ struct SessionFixture {
                     const std::string& profile, const std::string& menuFile,
                     const std::string& acad) {
         const std::string p =
-            "Software\\Autodesk\\AutoCAD\\" + release + "\\" + product + "\\Profiles\\" + profile;
+            std::string(kAutoCadKey) + "\\" + release + "\\" + product + "\\Profiles\\" + profile;
         reg.SetValue(p + "\\General Configuration", "MenuFile", plat::memory::ValueType::ExpandSz,
                      menuFile);
         reg.SetValue(p + "\\General", "ACAD", plat::memory::ValueType::ExpandSz, acad);

@@ -104,13 +104,12 @@ TEST(Protection, NoProfileLeavesEverythingAsItWas) {
 TEST_F(ProtectionFixture, MissingSupportFolderIsReportedForEveryGuard) {
     fs = plat::memory::MemoryFileSystem();
     Toggle();
-    mark = 4;
     Lines expected = {"为AUTOCAD 2008[<<未命名配置>>]建立保护。"};
     for (int i = 0; i < 5; ++i) expected.push_back("没有发现路径:\"" + kSupport + "\".");
     expected.push_back("生成保护文件异常.");
     for (const std::string& g : kGuards) expected.push_back(In(g) + "被占用!");
     expected.push_back("保护完成.");
-    EXPECT_EQ(view.Since(mark), expected);
+    EXPECT_EQ(view.AfterReport(), expected);
     Lines log(5, "PathNotExists->\"" + kSupport + "\"");
     log.push_back("VireRavuzar Begin->\"\"");
     EXPECT_EQ(LogEvents(), log);
@@ -118,7 +117,7 @@ TEST_F(ProtectionFixture, MissingSupportFolderIsReportedForEveryGuard) {
 }
 
 TEST_F(ProtectionFixture, EmptySupportFolderNeverReachesTheDriveRoot) {
-    reg.SetText("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General Configuration",
+    reg.SetText(std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General Configuration",
                 "MenuFile", "");
     fs.AddFile("\\acad.lsp", "(root)");  // relative to the current drive
     Toggle();
@@ -129,10 +128,9 @@ TEST_F(ProtectionFixture, EmptySupportFolderNeverReachesTheDriveRoot) {
 TEST_F(ProtectionFixture, ForeignGuardIsReportedLockedAndNeverDeleted) {
     fs.AddFile(In("acaddoc.lsp"), "(load \"acad.fas\")");
     Toggle();
-    mark = 4;
-    EXPECT_EQ(view.Since(mark), (Lines{"为AUTOCAD 2008[<<未命名配置>>]建立保护。",
-                                       "发现\"" + In("acaddoc.lsp") + "\",请留意.", "生成保护文件异常.",
-                                       "保护完成."}));
+    EXPECT_EQ(view.AfterReport(), (Lines{"为AUTOCAD 2008[<<未命名配置>>]建立保护。",
+                                         "发现\"" + In("acaddoc.lsp") + "\",请留意.", "生成保护文件异常.",
+                                         "保护完成."}));
     EXPECT_EQ(LogEvents()[3], "FileExists->\"" + In("acaddoc.lsp") + "\"");
     EXPECT_FALSE(Record().GuardAcadDocLsp.Owned);
     EXPECT_TRUE(Record().GuardAcadDocLsp.Handle.Valid());
@@ -158,7 +156,8 @@ TEST_F(ProtectionFixture, FileHoldingNoLineIsReplacedUnlessItCannotBeDeleted) {
                           "FileDelete Faile->\"" + In("acad.mnl") + "\"", "VireRavuzar Begin->\"\""}));
     EXPECT_EQ(fs.Bytes(In("acad.lsp")), "(setq acad_lsp 1)(vl-bb-set 'acad_lsp 1)(princ)\r\n");
     EXPECT_FALSE(Record().GuardAcadMnl.Owned);
-    EXPECT_EQ(view.lines[5], "生成保护文件异常.");
+    EXPECT_EQ(view.AfterReport(),
+              (Lines{"为AUTOCAD 2008[<<未命名配置>>]建立保护。", "生成保护文件异常.", "保护完成."}));
 }
 
 TEST_F(ProtectionFixture, UnwritableGuardEndsTheStartAndTheNextToggleStopsCleanly) {
@@ -195,9 +194,9 @@ TEST_F(ProtectionFixture, TwoProfilesSharingOneFolderAreWrittenOnceAndLockedTwic
                kAcad + "\\AutoCAD 2008\\x");
     Toggle();
     ASSERT_EQ(session.State.InstallCount, 2);
-    EXPECT_EQ(view.lines[5], "为AUTOCAD 2008[<<未命名配置>>]建立保护。");
-    EXPECT_EQ(view.lines[8], "AUTOCAD 2008:天正建筑已跳过。");
-    EXPECT_EQ(view.lines[9], "保护完成.");
+    EXPECT_EQ(view.AfterReport(),
+              (Lines{"为AUTOCAD 2008[<<未命名配置>>]建立保护。", "已生成保护文件.", "保护完成.",
+                     "AUTOCAD 2008:天正建筑已跳过。", "保护完成."}));
     EXPECT_EQ(Record(1).LockHandles.size(), 5u);
     EXPECT_TRUE(Record(1).GuardAcadLsp.Handle.Valid());
     EXPECT_FALSE(Record(1).GuardAcadLsp.Owned);
@@ -212,12 +211,12 @@ TEST_F(ProtectionFixture, TwoProfilesSharingOneFolderAreWrittenOnceAndLockedTwic
 }
 
 TEST_F(ProtectionFixture, EmptyYearWritesTheBareNamesOnceAndLeavesThemEmpty) {
-    reg.SetText("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General",
+    reg.SetText(std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General",
                 "ACAD", "D:\\cad\\support");
     Toggle();
-    EXPECT_EQ(view.lines[5], "发现\"" + In("acad.lsp") + "\",请留意.");
-    EXPECT_EQ(view.lines[6], "发现\"" + In("acaddoc.lsp") + "\",请留意.");
-    EXPECT_EQ(view.lines[7], "生成保护文件异常.");
+    EXPECT_EQ(view.AfterReport(),
+              (Lines{"为[<<未命名配置>>]建立保护。", "发现\"" + In("acad.lsp") + "\",请留意.",
+                     "发现\"" + In("acaddoc.lsp") + "\",请留意.", "生成保护文件异常.", "保护完成."}));
     EXPECT_TRUE(Record().GuardYearLsp.Owned);
     EXPECT_FALSE(Record().GuardAcadLsp.Owned);
 

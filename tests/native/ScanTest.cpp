@@ -86,11 +86,11 @@ TEST_F(ScanFixture, YearThatCannotStandInAFileNameIsDropped) {
         EXPECT_EQ(r.VersionName, c.name);
         EXPECT_EQ(r.VersionYear, c.year) << c.acad;
         for (TLSPfile* slot : r.GuardSlots()) EXPECT_TRUE(text::FileNameSafe(slot->FileName)) << slot->FileName;
-        const bool dropped = *c.year == '\0';
-        EXPECT_EQ(f.view.lines.size(), dropped ? 5u : 4u) << c.acad;
-        if (dropped) {
-            EXPECT_EQ(f.view.lines[3], std::string(c.name) + ":P的版本号不能用于文件名,按无版本号处理.");
-        }
+        Lines report = {"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称", std::string(c.name) + "\tP"};
+        if (*c.year == '\0')  // dropped
+            report.push_back(std::string(c.name) + ":P的版本号不能用于文件名,按无版本号处理.");
+        report.push_back("");
+        EXPECT_EQ(f.view.lines, report) << c.acad;
     }
 }
 
@@ -100,28 +100,28 @@ TEST_F(ScanFixture, ReportsNothingInstalledWhenNoProfileIsComplete) {
         void (*seed)(plat::memory::MemoryRegistry&);
     } cases[] = {
         {"no AutoCAD key", [](plat::memory::MemoryRegistry&) {}},
-        {"no release", [](plat::memory::MemoryRegistry& r) { r.AddKey("Software\\Autodesk\\AutoCAD"); }},
+        {"no release", [](plat::memory::MemoryRegistry& r) { r.AddKey(kAutoCadKey); }},
         {"no product",
-         [](plat::memory::MemoryRegistry& r) { r.AddKey("Software\\Autodesk\\AutoCAD\\R17.1"); }},
+         [](plat::memory::MemoryRegistry& r) { r.AddKey(std::string(kAutoCadKey) + "\\R17.1"); }},
         {"no Profiles",
          [](plat::memory::MemoryRegistry& r) {
-             r.AddKey("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804");
+             r.AddKey(std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804");
          }},
         {"no profile",
          [](plat::memory::MemoryRegistry& r) {
-             r.AddKey("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles");
+             r.AddKey(std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles");
          }},
         {"no General Configuration",
          [](plat::memory::MemoryRegistry& r) {
-             r.SetText("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\p\\General",
+             r.SetText(std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\p\\General",
                        "ACAD", "C:\\AutoCAD 2008\\support");
          }},
         {"AutoCAD key unreadable",
          [](plat::memory::MemoryRegistry& r) {
-             r.SetText("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\p\\"
+             r.SetText(std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\p\\"
                        "General Configuration",
                        "MenuFile", "C:\\s\\acad");
-             r.DenyOpen("Software\\Autodesk\\AutoCAD");
+             r.DenyOpen(kAutoCadKey);
          }},
     };
     for (const auto& c : cases) {
@@ -134,7 +134,7 @@ TEST_F(ScanFixture, ReportsNothingInstalledWhenNoProfileIsComplete) {
 }
 
 TEST_F(ScanFixture, MissingGeneralKeyOrValuesKeepTheRecordWithEmptyFields) {
-    const std::string p = "Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\";
+    const std::string p = std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\";
     reg.SetText(p + "a\\General Configuration", "MenuFile", "C:\\s\\acad");  // no General key
     reg.SetText(p + "b\\General Configuration", "MenuFile", "C:\\s\\acad");
     reg.SetText(p + "b\\General", "Other", "x");                              // no ACAD value
@@ -157,7 +157,8 @@ TEST_F(ScanFixture, MissingGeneralKeyOrValuesKeepTheRecordWithEmptyFields) {
     EXPECT_EQ(Installs()[3].SupportDir, "");
     EXPECT_EQ(Installs()[3].VersionName, "AUTOCAD 08");
     EXPECT_EQ(Installs()[3].VersionYear, "D 08");
-    EXPECT_EQ(view.lines[2], "\ta");
+    EXPECT_EQ(view.lines, (Lines{"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称", "\ta", "\tb", "\tc",
+                                 "AUTOCAD 08\td", ""}));
 }
 
 TEST_F(ScanFixture, UnsetUserProfileReplacesByEmptyText) {
@@ -181,7 +182,7 @@ TEST_F(ScanFixture, VeryLongValuesAreReadWhole) {
 TEST_F(ScanFixture, NonTextValueEndsTheCommandAndKeepsEarlierReleases) {
     AddProfile("R17.1", "ACAD-6001:804", "good", kMenu2008, kAcad2008);
     AddProfile("R18.0", "ACAD-8001:804", "first", kMenu2010, kAcad2010);
-    const std::string bad = "Software\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\Profiles\\bad";
+    const std::string bad = std::string(kAutoCadKey) + "\\R18.0\\ACAD-8001:804\\Profiles\\bad";
     reg.SetValue(bad + "\\General Configuration", "MenuFile", ValueType::Dword, "1");
 
     try {
@@ -199,7 +200,7 @@ TEST_F(ScanFixture, NonTextValueEndsTheCommandAndKeepsEarlierReleases) {
     // A non-text ACAD value fails the same way.
     SessionFixture f;
     f.AddProfile("R17.1", "ACAD-6001:804", "p", kMenu2008, kAcad2008);
-    f.reg.SetValue("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\p\\General", "ACAD",
+    f.reg.SetValue(std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\p\\General", "ACAD",
                    ValueType::Binary, "\x01");
     EXPECT_THROW(InstallReport(f.session), plat::Error);
 }

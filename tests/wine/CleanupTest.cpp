@@ -34,13 +34,12 @@ TEST_F(RealCleanup, HeldSuspectAndUndeletableBackupAreReportedAndTheRunGoesOn) {
     ASSERT_TRUE(e2e::WriteBytes(In("acad.fas"), "(fas)"));
     ASSERT_TRUE(e2e::WriteBytes(In("acad.fas_"), "(old backup)"));
     ASSERT_TRUE(e2e::WriteBytes(In("cad.lsp"), "(free)"));
-    HANDLE suspect = HoldExclusively(In("acad.lsp"));
-    HANDLE backup = HoldExclusively(In("acad.fas_"));
-    ASSERT_NE(suspect, INVALID_HANDLE_VALUE);
-    ASSERT_NE(backup, INVALID_HANDLE_VALUE);
+    plat::win32::FileHandle suspect = e2e::HoldExclusively(In("acad.lsp"));
+    plat::win32::FileHandle backup = e2e::HoldExclusively(In("acad.fas_"));
+    ASSERT_TRUE(suspect.Valid() && backup.Valid());
     QuickKillCommand(session);
-    CloseHandle(suspect);
-    CloseHandle(backup);
+    suspect.Close();
+    backup.Close();
 
     const auto has = [&](const std::string& line) {
         return std::find(view.lines.begin(), view.lines.end(), line) != view.lines.end();
@@ -63,9 +62,10 @@ TEST_F(RealCleanup, RestoreLeavesATargetThatHoldsSomething) {
     ASSERT_TRUE(e2e::WriteBytes(In("acad.mnl"), "(new)"));
     ASSERT_TRUE(e2e::WriteBytes(In("acad.lsp_"), "(backup lsp)"));
     ASSERT_TRUE(e2e::WriteBytes(In("acad.lsp"), ""));
-    HANDLE held = HoldExclusively(In("acad.lsp"));  // a placeholder another program holds
+    plat::win32::FileHandle held = e2e::HoldExclusively(In("acad.lsp"));  // a placeholder another program holds
+    ASSERT_TRUE(held.Valid());
     RestoreCommand(session);
-    CloseHandle(held);
+    held.Close();
     EXPECT_EQ(e2e::ReadBytes(In("acad.mnl")), std::optional<std::string>("(new)"));
     EXPECT_EQ(e2e::ReadBytes(In("acad.mnl_")), std::optional<std::string>("(backup)"));
     EXPECT_EQ(e2e::ReadBytes(In("acad.lsp_")), std::optional<std::string>("(backup lsp)"));

@@ -12,11 +12,9 @@
 
 namespace {
 
-const char kRoot[] = "Software\\Autodesk\\AutoCAD";
-
 std::string Profile(const std::string& release, const std::string& product,
                     const std::string& profile) {
-    return std::string(kRoot) + "\\" + release + "\\" + product + "\\Profiles\\" + profile;
+    return std::string(kAutoCadKey) + "\\" + release + "\\" + product + "\\Profiles\\" + profile;
 }
 
 // Replaces the key's access list (in SDDL); false when it could not.
@@ -38,10 +36,10 @@ const wchar_t kEveryoneAll[] = L"D:(A;;KA;;;WD)";
 const wchar_t kEveryoneDeniedRead[] = L"D:(D;;0x9;;;WD)(A;;KA;;;WD)";
 
 struct RealRegistryWalk : ::testing::Test {
-    void SetUp() override { e2e::Registry::DeleteTree(kRoot); }
+    void SetUp() override { e2e::Registry::DeleteTree(kAutoCadKey); }
     void TearDown() override {
-        SetAccess(std::string(kRoot) + "\\R18.0", kEveryoneAll);
-        e2e::Registry::DeleteTree(kRoot);
+        SetAccess(std::string(kAutoCadKey) + "\\R18.0", kEveryoneAll);
+        e2e::Registry::DeleteTree(kAutoCadKey);
     }
 
     void AddProfile(const std::string& release, const std::string& product,
@@ -89,8 +87,8 @@ TEST_F(RealRegistryWalk, ReadsProfilesInEnumerationOrderWithValuesUnexpanded) {
 TEST_F(RealRegistryWalk, PlainStringsAndMissingPiecesAsInMemory) {
     const std::string p = Profile("R17.1", "ACAD-6001:804", "p");
     e2e::Registry::SetString(p + "\\General Configuration", "MenuFile", "D:\\x\\acad", REG_SZ);
-    e2e::Registry::SetString(std::string(kRoot) + "\\R17.1\\ACAD-6001:804\\Profiles\\q\\General", "ACAD", "D:\\AutoCAD 2008\\x", REG_SZ);  // no General Configuration: skipped
-    e2e::Registry::SetString(std::string(kRoot) + "\\R17.2\\ACAD-7001:804\\NotProfiles\\z", "x", "", REG_SZ);
+    e2e::Registry::SetString(std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\q\\General", "ACAD", "D:\\AutoCAD 2008\\x", REG_SZ);  // no General Configuration: skipped
+    e2e::Registry::SetString(std::string(kAutoCadKey) + "\\R17.2\\ACAD-7001:804\\NotProfiles\\z", "x", "", REG_SZ);
     Scan();
     ASSERT_EQ(count, 1);
     EXPECT_EQ(installs[0].SupportDir, "D:\\x");
@@ -101,7 +99,7 @@ TEST_F(RealRegistryWalk, PlainStringsAndMissingPiecesAsInMemory) {
 TEST_F(RealRegistryWalk, NoAutoCadKeyFindsNothingAndCreatesNothing) {
     Scan();
     EXPECT_EQ(count, 0);
-    EXPECT_FALSE(registry.KeyExists(kRoot));
+    EXPECT_FALSE(registry.KeyExists(kAutoCadKey));
 }
 
 TEST_F(RealRegistryWalk, LongValueIsReadWhole) {
@@ -128,7 +126,7 @@ TEST_F(RealRegistryWalk, DwordWhereTextIsExpectedIsAnError) {
 
 TEST_F(RealRegistryWalk, KeyDeletedWhileOpenIsAnErrorNotAnEmptyList) {
     AddProfile("R17.1", "ACAD-6001:804", "p", "C:\\s\\acad", "C:\\AutoCAD 2008\\support");
-    const std::string release = std::string(kRoot) + "\\R17.1";
+    const std::string release = std::string(kAutoCadKey) + "\\R17.1";
     std::unique_ptr<plat::RegKey> key = registry.OpenKey(release, false);
     std::unique_ptr<plat::RegKey> general = registry.OpenKey(Profile("R17.1", "ACAD-6001:804", "p") + "\\General", false);
     ASSERT_TRUE(key && general);
@@ -159,7 +157,7 @@ TEST_F(RealRegistryWalk, KeyDeletedWhileOpenIsAnErrorNotAnEmptyList) {
 TEST_F(RealRegistryWalk, ReleaseTheUserMayNotReadIsPassedOver) {
     AddProfile("R17.1", "ACAD-6001:804", "p", "C:\\s\\acad", "C:\\AutoCAD 2008\\support");
     AddProfile("R18.0", "ACAD-8001:804", "q", "C:\\t\\acad", "C:\\AutoCAD 2010\\support");
-    const std::string denied = std::string(kRoot) + "\\R18.0";
+    const std::string denied = std::string(kAutoCadKey) + "\\R18.0";
     ASSERT_TRUE(SetAccess(denied, kEveryoneDeniedRead));
     HKEY h = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, plat::win32::Widen(denied).c_str(), 0, KEY_READ, &h),
