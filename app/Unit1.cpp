@@ -504,8 +504,12 @@ void TForm1::FlushMessages() {
     const LRESULT lastStart = SendMessageW(memo_, EM_LINEINDEX, lastLine, 0);
     const bool atLineStart = SendMessageW(memo_, EM_LINELENGTH, lastStart, 0) == 0;
     if (!atLineStart) pendingLines_.insert(0, L"\r\n");
+    // One repaint for the whole batch, not one per line.
+    SendMessageW(memo_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(memo_, EM_SETSEL, len, len);
     SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pendingLines_.c_str()));
     SendMessageW(memo_, EM_SCROLLCARET, 0, 0);
+    SendMessageW(memo_, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(memo_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
     pendingLines_.clear();
 }

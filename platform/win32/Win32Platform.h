@@ -68,6 +68,10 @@ private:
 class Win32Clock : public Clock {
 public:
     std::string DateTimeStamp() override;
+
+private:
+    SYSTEMTIME last_ = {};
+    std::string stamp_;
 };
 
 // The services of the current user on the real system, for the program and
