@@ -7,10 +7,10 @@
 #include "cleanup/Restore.h"
 #include "discovery/report/Report.h"
 #include "log/LogFile.h"
+#include "platform/win32/Wide.h"
 #include "protection/Protection.h"
 #include "res/resource.h"
 #include "settings/panel/OptionsPanel.h"
-#include "platform/win32/Wide.h"
 #include "web/WebPages.h"
 
 using plat::win32::Widen;
@@ -62,8 +62,8 @@ const ControlDef kControls[] = {
     // Shown only while expanded, so that Tab never reaches controls off the window.
     {IDC_PanelRight, Parent::Form, kPanelClass, "", 0, 496, 8, kPanelWidth, 337},
     {IDC_WebBrowser1, Parent::Form, L"STATIC", "", 0, 152, 12, 233, 18},
-    {IDC_SB_Right, Parent::Form, L"BUTTON", ">", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_FLAT, 464, 8, 23,
-     22},
+    {IDC_SB_Right, Parent::Form, L"BUTTON", ">", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_FLAT, 464, 8,
+     23, 22},
     {IDC_Btn_KillVir, Parent::Panel, L"BUTTON", "快速简易杀毒", kButton, 6, 168, 179, 25},
     {IDC_Btn_UndoKill, Parent::Panel, L"BUTTON", "恢复误杀文件", kButton, 6, 192, 179, 25},
     {IDC_GroupBox1, Parent::Panel, L"BUTTON", "设置", BS_GROUPBOX, 8, 8, 177, 153},
@@ -195,7 +195,8 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_TIMER:
             if (wp == kTimerAutoHide) TimerAutoHideTimer();
-            if (wp == kTimerTrayRetry && (tray_.Retry() || !tray_.Wanted())) KillTimer(hwnd_, kTimerTrayRetry);
+            if (wp == kTimerTrayRetry && (tray_.Retry() || !tray_.Wanted()))
+                KillTimer(hwnd_, kTimerTrayRetry);
             return 0;
         case WM_RESTORE_INSTANCE:
             WMRestoreInstance();
@@ -248,7 +249,8 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
     }
     if (msg == taskbarCreated_ && msg != 0) {
-        if (!tray_.Restore() && tray_.Wanted()) SetTimer(hwnd_, kTimerTrayRetry, kTrayRetryMs, nullptr);
+        if (!tray_.Restore() && tray_.Wanted())
+            SetTimer(hwnd_, kTimerTrayRetry, kTrayRetryMs, nullptr);
         return 0;
     }
     return Default(msg, wp, lp);
@@ -263,13 +265,13 @@ void TForm1::OwnMessageBoxes(bool own) {
 
 void TForm1::CreateControls() {
     // The font "宋体" at 13 pixels (character height).
-    font_ = plat::win32::FontHandle(
-        CreateFontW(-Scale(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                    DEFAULT_PITCH | FF_DONTCARE, L"宋体"));
+    font_ = plat::win32::FontHandle(CreateFontW(
+        -Scale(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"宋体"));
     const WPARAM font = reinterpret_cast<WPARAM>(font_.Get());
     SendMessageW(hwnd_, WM_SETFONT, font, FALSE);
-    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+    const HINSTANCE instance =
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
 
     for (const ControlDef& c : kControls) {
         HWND parent = c.parent == Parent::Form ? hwnd_ : panel_;
@@ -282,10 +284,9 @@ void TForm1::CreateControls() {
         if (c.id == IDC_Memo_Msg) exStyle = WS_EX_CLIENTEDGE;
         if (c.id == IDC_PanelRight) exStyle = WS_EX_CONTROLPARENT;
         const DWORD visible = c.id == IDC_PanelRight ? 0 : WS_VISIBLE;
-        HWND h = CreateWindowExW(exStyle, c.cls, Widen(c.text).c_str(),
-                                 WS_CHILD | visible | c.style, Scale(x), Scale(y),
-                                 Scale(c.w), Scale(c.h), parent, reinterpret_cast<HMENU>(c.id), instance,
-                                 nullptr);
+        HWND h = CreateWindowExW(
+            exStyle, c.cls, Widen(c.text).c_str(), WS_CHILD | visible | c.style, Scale(x), Scale(y),
+            Scale(c.w), Scale(c.h), parent, reinterpret_cast<HMENU>(c.id), instance, nullptr);
         SendMessageW(h, WM_SETFONT, font, FALSE);
         if (c.id == IDC_PanelRight) panel_ = h;
         if (c.id == IDC_Memo_Msg) memo_ = h;
@@ -421,7 +422,9 @@ void TForm1::SB_RightClick() {
 
 namespace {
 bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-void Check(HWND box, bool on) { SendMessageW(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
+void Check(HWND box, bool on) {
+    SendMessageW(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+}
 
 // The check box of each option.
 const struct {

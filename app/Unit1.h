@@ -92,9 +92,9 @@ private:
 
     HWND panel_ = nullptr;
     HWND memo_ = nullptr;
-    HWND focus_ = nullptr;  // the focused control while the window is inactive
+    HWND focus_ = nullptr;                    // the focused control while the window is inactive
     std::string menuStartStop_ = "启动保护";  // Menu_StartStop's caption
-    bool claimed_ = false;  // the creation sequence got past the instance check
-    std::wstring pendingLines_;  // added by the running command, not yet shown
+    bool claimed_ = false;                    // the creation sequence got past the instance check
+    std::wstring pendingLines_;               // added by the running command, not yet shown
     int commandDepth_ = 0;
 };

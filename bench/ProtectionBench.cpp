@@ -13,8 +13,8 @@
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
 #include "protection/Protection.h"
-#include "tests/common/Win32Session.h"
 #include "tests/common/Harness.h"
+#include "tests/common/Win32Session.h"
 
 using plat::win32::Widen;
 using Clock = std::chrono::steady_clock;
@@ -96,10 +96,12 @@ int main() {
     }
     std::printf("protection start: %zu locks over %d profiles, one folder holding %d .lsp files\n",
                 opens, kProfiles, kFiles);
-    std::printf("  start %.3f s (%.2f us/lock), stop %.3f s, bare deny-write opens %.3f s (%.2f us/open)\n",
-                Median(start), Median(start) * 1e6 / opens, Median(stop), Median(bare),
-                Median(bare) * 1e6 / opens);
-    std::printf("  ratio start/bare per locked file: %.2fx (aim: within 1.5x)\n", Median(start) / Median(bare));
+    std::printf(
+        "  start %.3f s (%.2f us/lock), stop %.3f s, bare deny-write opens %.3f s (%.2f us/open)\n",
+        Median(start), Median(start) * 1e6 / opens, Median(stop), Median(bare),
+        Median(bare) * 1e6 / opens);
+    std::printf("  ratio start/bare per locked file: %.2fx (aim: within 1.5x)\n",
+                Median(start) / Median(bare));
 
     // Log flush: 50 MB against empty, interleaved.
     const std::string big = work + "\\big.txt", empty = work + "\\empty.txt";

@@ -6,11 +6,12 @@
 #include "platform/Text.h"
 
 std::vector<std::string> BuildSuspectNames(const std::string& year) {
-    return {"acad.lsp",    "acad.fas",    "acad.sys",
-            "acad.mnl",    "acaddoc.lsp", "acaddoc.fas",
-            "cad.lsp",     "cad.fas",     "cad.ini",
-            "acadapp.lsp", "acad" + year + ".fas", "acad" + year + ".lsp",
-            "acad" + year + "doc.fas", "acad" + year + "doc.lsp"};
+    std::vector<std::string> names = {"acad.lsp",    "acad.fas",    "acad.sys", "acad.mnl",
+                                      "acaddoc.lsp", "acaddoc.fas", "cad.lsp",  "cad.fas",
+                                      "cad.ini",     "acadapp.lsp"};
+    for (const char* end : {".fas", ".lsp", "doc.fas", "doc.lsp"})
+        names.push_back("acad" + year + end);
+    return names;
 }
 
 std::vector<std::string> SearchFolders(const std::string& searchPath) {
@@ -33,8 +34,8 @@ void QuickKillCommand(Session& s) {
         return;
     }
     RunOverInstalls(s,
-                    {"Kill virus begin", "已处理", "个病毒文件。", " virus found.", "未发现病毒文件。",
-                     "Virus not found.", "Kill virus finish."},
+                    {"Kill virus begin", "已处理", "个病毒文件。", " virus found.",
+                     "未发现病毒文件。", "Virus not found.", "Kill virus finish."},
                     KillInstall);
 }
 
@@ -43,7 +44,8 @@ int KillInstall(Session& s, const TCADInstallInf& record) {
     s.State.SuspectNames = BuildSuspectNames(record.VersionYear);
     int count = 0;
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
-        if (!s.State.ProcessedDirs.IsProcessedDir(*folder)) s.View.AddMessage("搜索目录:" + *folder);
+        if (!s.State.ProcessedDirs.IsProcessedDir(*folder))
+            s.View.AddMessage("搜索目录:" + *folder);
         // A folder seen before is searched again: its suspects are gone by now.
         for (const std::string& name : s.State.SuspectNames)
             if (KillSuspectFile(s, *folder + "\\", name, record.VersionYear)) ++count;

@@ -45,11 +45,11 @@ std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& rele
 
             // MenuFile names the menu without extension: "...\support\acad".
             const std::string menu = ReadValue(reg.OpenKey(config, false).get(), "MenuFile");
-            r.SupportDir = text::ReplaceAll(text::DropLastChars(menu, 5), "%USERPROFILE%",
-                                      ctx.UserProfileDir);
+            r.SupportDir =
+                text::ReplaceAll(text::DropLastChars(menu, 5), "%USERPROFILE%", ctx.UserProfileDir);
 
-            const std::string path =
-                ReadValue(reg.OpenKey(profiles + "\\" + profile + "\\General", false).get(), "ACAD");
+            const std::string path = ReadValue(
+                reg.OpenKey(profiles + "\\" + profile + "\\General", false).get(), "ACAD");
             r.VersionName = ExtractVersionName(path);
             r.VersionYear = UsableYear(r.VersionName);
             r.GuardYearLsp = MakeGuardFile(1, r.VersionYear, ctx.Options.AutoKill);
@@ -59,8 +59,8 @@ std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& rele
             r.GuardAcadMnl = MakeGuardFile(0, r.VersionYear, ctx.Options.AutoKill);
             r.ReleaseKey = release;
             r.ProfileName = profile;
-            r.SearchPath =
-                text::ReplaceAll(text::ReplaceAll(path, ";", "\r"), "%USERPROFILE%", ctx.UserProfileDir);
+            r.SearchPath = text::ReplaceAll(text::ReplaceAll(path, ";", "\r"), "%USERPROFILE%",
+                                            ctx.UserProfileDir);
         }
     }
     return static_cast<std::int32_t>(list.size());

@@ -53,9 +53,7 @@ std::string DropLastChars(const std::string& s, size_t n) {
     return s.substr(0, OffsetOfLastChars(s, n));
 }
 
-std::string LastChars(const std::string& s, size_t n) {
-    return s.substr(OffsetOfLastChars(s, n));
-}
+std::string LastChars(const std::string& s, size_t n) { return s.substr(OffsetOfLastChars(s, n)); }
 
 std::string ReplaceAll(const std::string& text, const std::string& old, const std::string& repl) {
     if (old.empty()) return text;
@@ -72,7 +70,8 @@ bool WildMatch(const std::string& mask, const std::string& name) {
 
 bool FileNameSafe(const std::string& s) {
     for (const unsigned char c : s)
-        if (c < 0x20 || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
+        if (c < 0x20 ||
+            std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
             return false;
     return true;
 }

@@ -124,8 +124,7 @@ plat::FileLock OpenLocked(Session& s, const std::string& path) {
 
 std::vector<std::string> ListFilesByExt(Session& s, const std::string& folder,
                                         const std::string& extension) {
-    const std::string prefix =
-        !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
+    const std::string prefix = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
     std::vector<std::string> paths;
     for (const std::string& name : s.Sys.Files.ListNames(prefix + "*." + extension))
         paths.push_back(prefix + name);
@@ -149,7 +148,8 @@ void UnprotectInstall(Session& s, TCADInstallInf& record) {
     s.View.AddMessage(who + "保护已解除.");
 }
 
-bool RemoveGuardFile(Session& s, const std::string& folder, const std::string& year, TLSPfile& slot) {
+bool RemoveGuardFile(Session& s, const std::string& folder, const std::string& year,
+                     TLSPfile& slot) {
     if (!slot.Owned) return false;  // a file we did not write is never deleted
     plat::FileSystem& fs = s.Sys.Files;
     const std::string path = folder + "\\" + slot.FileName;

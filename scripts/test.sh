@@ -10,9 +10,10 @@ cd "$root"
 tovrane_deps
 jobs=$(nproc)
 
-echo "== include order"
+echo "== include order and format"
 tests/scripts/check-includes-test.sh | tail -n 1
 scripts/check-includes.sh
+scripts/check-format.sh
 
 echo "== native build and tests"
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Debug >/dev/null

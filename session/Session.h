@@ -69,7 +69,8 @@ struct MainState {
 };
 
 struct Session {
-    Session(const Services& sys, MainView& view) : Sys(sys), View(view), Log(sys.Clock, sys.Files) {}
+    Session(const Services& sys, MainView& view)
+        : Sys(sys), View(view), Log(sys.Clock, sys.Files) {}
 
     Services Sys;
     MainView& View;

@@ -16,9 +16,9 @@ struct OptionValue {
     bool TOptions::*field;
 };
 inline constexpr OptionValue kOptionValues[] = {{"AutoStart", &TOptions::AutoStart},
-                                         {"AutoProtect", &TOptions::AutoProtect},
-                                         {"AutoKill", &TOptions::AutoKill},
-                                         {"AutoHide", &TOptions::AutoHide}};
+                                                {"AutoProtect", &TOptions::AutoProtect},
+                                                {"AutoKill", &TOptions::AutoKill},
+                                                {"AutoHide", &TOptions::AutoHide}};
 
 // The options live in HKEY_LOCAL_MACHINE\Software\Pellworth\Tovrane. A user
 // who may not write there keeps them under the same path in

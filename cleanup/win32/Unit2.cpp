@@ -67,9 +67,15 @@ LRESULT TFormMsg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_COMMAND:
             if (HIWORD(wp) == BN_CLICKED) {
                 switch (LOWORD(wp)) {
-                    case IDC_Btn_OK: Btn_OKClick(); break;
-                    case IDC_Btn_Cancle: Btn_CancleClick(); break;
-                    case IDC_Btn_Download: Btn_DownloadClick(); break;
+                    case IDC_Btn_OK:
+                        Btn_OKClick();
+                        break;
+                    case IDC_Btn_Cancle:
+                        Btn_CancleClick();
+                        break;
+                    case IDC_Btn_Download:
+                        Btn_DownloadClick();
+                        break;
                 }
             }
             return 0;
@@ -84,26 +90,26 @@ LRESULT TFormMsg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void TFormMsg::CreateControls() {
-    font_ = plat::win32::FontHandle(
-        CreateFontW(-Scale(14), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                    DEFAULT_PITCH | FF_DONTCARE, L"宋体"));
+    font_ = plat::win32::FontHandle(CreateFontW(
+        -Scale(14), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"宋体"));
     const WPARAM font = reinterpret_cast<WPARAM>(font_.Get());
-    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+    const HINSTANCE instance =
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
 
     std::string warning;
     for (const char* line : kWarning) warning += std::string(line) + "\r\n";
     HWND memo = CreateWindowExW(0, L"EDIT", Widen(warning).c_str(),
-                                WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, Scale(6), Scale(8),
-                                Scale(459), Scale(233), hwnd_, reinterpret_cast<HMENU>(IDC_Memo_Msg),
-                                instance, nullptr);
+                                WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, Scale(6),
+                                Scale(8), Scale(459), Scale(233), hwnd_,
+                                reinterpret_cast<HMENU>(IDC_Memo_Msg), instance, nullptr);
     SendMessageW(memo, WM_SETFONT, font, FALSE);
     for (const ButtonDef& b : kButtons) {
         const DWORD kind = b.id == IDC_Btn_OK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
         HWND h = CreateWindowExW(0, L"BUTTON", Widen(b.caption).c_str(),
                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind, Scale(b.x), Scale(256),
-                                 Scale(123), Scale(25), hwnd_, reinterpret_cast<HMENU>(b.id), instance,
-                                 nullptr);
+                                 Scale(123), Scale(25), hwnd_, reinterpret_cast<HMENU>(b.id),
+                                 instance, nullptr);
         SendMessageW(h, WM_SETFONT, font, FALSE);
     }
 }

@@ -19,7 +19,8 @@ void InstallReport(Session& s) {
         const TCADInstallInf& r = s.State.Installs[static_cast<size_t>(i)];
         s.View.AddMessage(r.VersionName + "\t" + r.ProfileName);
         if (r.VersionYear != text::LastChars(r.VersionName, 4))
-            s.View.AddMessage(r.VersionName + ":" + r.ProfileName + "的版本号不能用于文件名,按无版本号处理.");
+            s.View.AddMessage(r.VersionName + ":" + r.ProfileName +
+                              "的版本号不能用于文件名,按无版本号处理.");
     }
     s.View.AddMessage("");
 }

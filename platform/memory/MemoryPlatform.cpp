@@ -9,7 +9,8 @@ namespace plat::memory {
 namespace {
 
 // What Windows says of a key deleted while open.
-const char kDeletedKey[] = "Illegal operation attempted on a registry key that has been marked for deletion.";
+const char kDeletedKey[] =
+    "Illegal operation attempted on a registry key that has been marked for deletion.";
 
 std::vector<std::string> SplitPath(const std::string& path) {
     std::vector<std::string> parts;
@@ -30,8 +31,7 @@ class MemoryKey : public RegKey {
 public:
     MemoryKey(MemoryRegistry::Node* node, std::string path) : node_(node), path_(std::move(path)) {}
     std::vector<std::string> SubKeyNames() override {
-        if (broken_)
-            throw Error("Cannot list the sub-keys of \"" + path_ + "\". " + kDeletedKey);
+        if (broken_) throw Error("Cannot list the sub-keys of \"" + path_ + "\". " + kDeletedKey);
         std::vector<std::string> names;
         for (const auto& child : node_->children) names.push_back(child.name);
         return names;
@@ -94,7 +94,8 @@ MemoryRegistry::Node* MemoryRegistry::Find(const std::string& path, bool create)
 bool MemoryRegistry::Below(const std::string& path, const std::set<std::string>& keys) {
     const std::string up = Upper(path);
     for (const std::string& d : keys)
-        if (up == d || (up.size() > d.size() && up.compare(0, d.size(), d) == 0 && up[d.size()] == '\\'))
+        if (up == d ||
+            (up.size() > d.size() && up.compare(0, d.size(), d) == 0 && up[d.size()] == '\\'))
             return true;
     return false;
 }
@@ -258,7 +259,8 @@ void MemoryFileSystem::WriteText(const std::string& path, const std::string& tex
 
 bool MemoryFileSystem::AppendLine(const std::string& path, const std::string& text) {
     const std::string key = Key(path);
-    if (held_.count(key) || failWrite_.count(key) || !DirExists(Parent(Absolute(path)))) return false;
+    if (held_.count(key) || failWrite_.count(key) || !DirExists(Parent(Absolute(path))))
+        return false;
     Entry* e = Find(path);
     if (e && e->isDir) return false;
     if (!e) {
@@ -272,7 +274,8 @@ bool MemoryFileSystem::AppendLine(const std::string& path, const std::string& te
 
 bool MemoryFileSystem::CanAppend(const std::string& path) {
     const std::string key = Key(path);
-    if (held_.count(key) || failWrite_.count(key) || !DirExists(Parent(Absolute(path)))) return false;
+    if (held_.count(key) || failWrite_.count(key) || !DirExists(Parent(Absolute(path))))
+        return false;
     const Entry* e = Find(path);
     return !(e && e->isDir);
 }
@@ -296,7 +299,8 @@ bool MemoryFileSystem::Delete(const std::string& path) {
 
 bool MemoryFileSystem::RenameFile(const std::string& from, const std::string& to) {
     const std::string key = Key(from);
-    if (Blocked(key) || failRename_.count(key) || Find(to) || !DirExists(Parent(Absolute(to)))) return false;
+    if (Blocked(key) || failRename_.count(key) || Find(to) || !DirExists(Parent(Absolute(to))))
+        return false;
     Entry* e = Find(from);
     if (!e || e->isDir) return false;
     e->path = Absolute(to);

@@ -124,8 +124,10 @@ public:
     std::vector<std::string> boxes;
     std::vector<std::string> errors;  // error boxes
     std::map<int, std::string> folders = {
-        {kStartupFolder, "C:\\Users\\张工\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
-        {kCommonStartupFolder, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp"},
+        {kStartupFolder,
+         "C:\\Users\\张工\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
+        {kCommonStartupFolder,
+         "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp"},
         {kLocalAppDataFolder, "C:\\Users\\张工\\AppData\\Local"}};
     struct Link {
         std::string target, arguments, workFolder;

@@ -95,8 +95,7 @@ private:
 
 bool Win32Registry::KeyExists(const std::string& path) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(root_, Widen(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyExW(root_, Widen(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
 }

@@ -28,13 +28,13 @@ public:
 protected:
     struct ClassDef {
         const wchar_t* name;
-        HICON icon = nullptr;       // big and small icon of the class, if any
+        HICON icon = nullptr;  // big and small icon of the class, if any
         HICON smallIcon = nullptr;
     };
     // Registers the class (once per process) and creates the window.
     bool CreateWindowOf(HINSTANCE instance, const ClassDef& cls, DWORD exStyle,
-                        const std::wstring& title, DWORD style, int x, int y, int width,
-                        int height, HWND owner);
+                        const std::wstring& title, DWORD style, int x, int y, int width, int height,
+                        HWND owner);
     void Destroy();
 
     // Every message but WM_NCDESTROY, which the base handles.

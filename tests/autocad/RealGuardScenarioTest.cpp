@@ -1,13 +1,13 @@
 // The scenario table on the real Win32 API: the guards as written to disk in
 // code page 936 and read back through the platform, real read-only and hidden
 // attributes, real deny-write locks.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include "platform/win32/Wide.h"
 #include "tests/autocad/GuardScenarios.h"
-#include "tests/common/Win32Session.h"
 #include "tests/common/Harness.h"
+#include "tests/common/Win32Session.h"
 
 namespace {
 

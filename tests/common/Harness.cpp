@@ -125,7 +125,8 @@ DWORD RunAndWait(const std::string& commandLine, std::chrono::milliseconds timeo
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
         return static_cast<DWORD>(-1);
     DWORD code = static_cast<DWORD>(-2);
     if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0)
@@ -165,7 +166,8 @@ HWND App::Window(std::chrono::milliseconds timeout) {
             for (HWND h : ProcessWindows(pi_.dwProcessId)) {
                 wchar_t cls[64] = {};
                 GetClassNameW(h, cls, 64);
-                if (std::wstring(cls) == kMainWindowClass && Widen(WindowText(h)) == kMainWindowTitle) {
+                if (std::wstring(cls) == kMainWindowClass &&
+                    Widen(WindowText(h)) == kMainWindowTitle) {
                     window_ = h;
                     return true;
                 }

@@ -35,7 +35,7 @@ void PostKey(HWND target, WPARAM key);
 class App {
 public:
     struct Options {
-        std::string workDir;                                  // the current folder
+        std::string workDir;                                    // the current folder
         std::map<std::string, std::optional<std::string>> env;  // nullopt unsets
         std::string exe = ExePath();
     };

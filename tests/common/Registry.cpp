@@ -20,15 +20,16 @@ void Registry::SetString(const std::string& key, const std::string& name, const 
 
 void Registry::SetDword(const std::string& key, const std::string& name, DWORD value, HKEY root) {
     HKEY h = nullptr;
-    if (RegCreateKeyExW(root, Widen(key).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h,
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(root, Widen(key).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) !=
+        ERROR_SUCCESS)
         return;
     RegSetValueExW(h, Widen(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                    sizeof value);
     RegCloseKey(h);
 }
 
-std::optional<DWORD> Registry::GetDword(const std::string& key, const std::string& name, HKEY root) {
+std::optional<DWORD> Registry::GetDword(const std::string& key, const std::string& name,
+                                        HKEY root) {
     DWORD value = 0, size = sizeof value, type = 0;
     if (RegGetValueW(root, Widen(key).c_str(), Widen(name).c_str(), RRF_RT_REG_DWORD, &type, &value,
                      &size) != ERROR_SUCCESS)

@@ -47,9 +47,20 @@ TEST_F(Keyboard, TabVisitsEveryControlInOrder) {
     app.Press(">");
     ASSERT_TRUE(WaitFor([&] { return app.Width() == 703; }));
     SetFocus(nullptr);
-    const Lines order = {"开启ACADDOC保护", "<memo>", "快速简易杀毒", "恢复误杀文件", "随系统启动",
-                         "启动后自动开启保护", "应用", "保护时主动杀毒", "启动保护后自动隐藏",
-                         "显示 CAD信息", "退 出 程 序", "查看日志文件", "关于本软件", "开启ACADDOC保护"};
+    const Lines order = {"开启ACADDOC保护",
+                         "<memo>",
+                         "快速简易杀毒",
+                         "恢复误杀文件",
+                         "随系统启动",
+                         "启动后自动开启保护",
+                         "应用",
+                         "保护时主动杀毒",
+                         "启动保护后自动隐藏",
+                         "显示 CAD信息",
+                         "退 出 程 序",
+                         "查看日志文件",
+                         "关于本软件",
+                         "开启ACADDOC保护"};
     // ">" took the focus with the click; it is no tab stop, so Tab leaves it
     // for the first control.
     Lines seen;

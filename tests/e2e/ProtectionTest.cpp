@@ -15,9 +15,12 @@ struct ProtectionWindow : ::testing::Test {
         work = TempFolder("tovrane-e2e-protect");
         s08 = TempFolder("tovrane-e2e-2008-support");
         s10 = TempFolder("tovrane-e2e-2010-support");
-        Seed("R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>", s08, "C:\\Program Files\\AutoCAD 2008\\support");
-        Seed("R18.0\\ACAD-8001:804\\Profiles\\<<未命名配置>>", s10, "C:\\Program Files\\AutoCAD 2010\\support");
-        Seed("R18.0\\ACAD-8001:804\\Profiles\\天正建筑", s10, "C:\\Program Files\\AutoCAD 2010\\support");
+        Seed("R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>", s08,
+             "C:\\Program Files\\AutoCAD 2008\\support");
+        Seed("R18.0\\ACAD-8001:804\\Profiles\\<<未命名配置>>", s10,
+             "C:\\Program Files\\AutoCAD 2010\\support");
+        Seed("R18.0\\ACAD-8001:804\\Profiles\\天正建筑", s10,
+             "C:\\Program Files\\AutoCAD 2010\\support");
         WriteBytes(s10 + "\\acaddoc.lsp", "(load \"acad.fas\")\r\n");
         WriteBytes(s08 + "\\tools.lsp", "(defun c:t ())\r\n");
     }
@@ -45,17 +48,30 @@ TEST_F(ProtectionWindow, ToggleProtectsEveryFolderAndReleasesIt) {
     ASSERT_TRUE(app.WaitForCaption("停止ACADDOC保护"));
 
     Lines lines = app.Messages();
-    const Lines expected = {
-        "本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称", "AUTOCAD 2008\t<<未命名配置>>",
-        "AUTOCAD 2010\t<<未命名配置>>", "AUTOCAD 2010\t天正建筑", "",
-        "为AUTOCAD 2008[<<未命名配置>>]建立保护。", "已生成保护文件.", "保护完成.",
-        "为AUTOCAD 2010[<<未命名配置>>]建立保护。", "发现\"" + s10 + "\\acaddoc.lsp\",请留意.",
-        "生成保护文件异常.", "保护完成.", "AUTOCAD 2010:天正建筑已跳过。", "保护完成."};
+    const Lines expected = {"本机的AutoCAD配置如下:",
+                            "AutoCAD版本\t配置名称",
+                            "AUTOCAD 2008\t<<未命名配置>>",
+                            "AUTOCAD 2010\t<<未命名配置>>",
+                            "AUTOCAD 2010\t天正建筑",
+                            "",
+                            "为AUTOCAD 2008[<<未命名配置>>]建立保护。",
+                            "已生成保护文件.",
+                            "保护完成.",
+                            "为AUTOCAD 2010[<<未命名配置>>]建立保护。",
+                            "发现\"" + s10 + "\\acaddoc.lsp\",请留意.",
+                            "生成保护文件异常.",
+                            "保护完成.",
+                            "AUTOCAD 2010:天正建筑已跳过。",
+                            "保护完成."};
     EXPECT_EQ(Lines(lines.begin() + kWelcomeLines, lines.end()), expected);
 
-    EXPECT_EQ(ReadBytes(s08 + "\\acad2008.lsp"), std::optional<std::string>("(setq acad2008_lsp 1)(vl-bb-set 'acad2008_lsp 1)(princ)\r\n"));
-    EXPECT_EQ(ReadBytes(s10 + "\\acad2010doc.lsp"), std::optional<std::string>("(setq acad2010doc_lsp 1)(princ)\r\n"));
-    for (const std::string& f : {s08 + "\\acad.mnl", s08 + "\\tools.lsp", s10 + "\\acaddoc.lsp", s10 + "\\acad.lsp"})
+    EXPECT_EQ(
+        ReadBytes(s08 + "\\acad2008.lsp"),
+        std::optional<std::string>("(setq acad2008_lsp 1)(vl-bb-set 'acad2008_lsp 1)(princ)\r\n"));
+    EXPECT_EQ(ReadBytes(s10 + "\\acad2010doc.lsp"),
+              std::optional<std::string>("(setq acad2010doc_lsp 1)(princ)\r\n"));
+    for (const std::string& f :
+         {s08 + "\\acad.mnl", s08 + "\\tools.lsp", s10 + "\\acaddoc.lsp", s10 + "\\acad.lsp"})
         EXPECT_EQ(OpenForWritingError(f), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << f;
     const std::string begin = "VireRavuzar Begin->\"\" \r\n";
     ASSERT_GE(Log().size(), begin.size());
@@ -65,14 +81,16 @@ TEST_F(ProtectionWindow, ToggleProtectsEveryFolderAndReleasesIt) {
     ASSERT_TRUE(app.WaitForCaption("开启ACADDOC保护"));
     lines = app.Messages();
     EXPECT_EQ(Lines(lines.end() - 3, lines.end()),
-              (Lines{"AUTOCAD 2008:<<未命名配置>>保护已解除.", "AUTOCAD 2010:<<未命名配置>>保护已解除.",
-                     "AUTOCAD 2010:天正建筑已处理"}));
+              (Lines{"AUTOCAD 2008:<<未命名配置>>保护已解除.",
+                     "AUTOCAD 2010:<<未命名配置>>保护已解除.", "AUTOCAD 2010:天正建筑已处理"}));
     EXPECT_EQ(ReadBytes(s08 + "\\acad2008.lsp"), std::optional<std::string>(""));
     EXPECT_EQ(ReadBytes(s10 + "\\acad2010.lsp"), std::optional<std::string>(""));
     for (const std::string& f : {s08 + "\\acad.lsp", s08 + "\\acad.mnl", s10 + "\\acad2010doc.lsp"})
         EXPECT_FALSE(ReadBytes(f)) << f;
-    EXPECT_EQ(ReadBytes(s10 + "\\acaddoc.lsp"), std::optional<std::string>("(load \"acad.fas\")\r\n"));
-    for (const std::string& f : {s08 + "\\tools.lsp", s10 + "\\acaddoc.lsp", s10 + "\\acad2010.lsp"})
+    EXPECT_EQ(ReadBytes(s10 + "\\acaddoc.lsp"),
+              std::optional<std::string>("(load \"acad.fas\")\r\n"));
+    for (const std::string& f :
+         {s08 + "\\tools.lsp", s10 + "\\acaddoc.lsp", s10 + "\\acad2010.lsp"})
         EXPECT_EQ(OpenForWritingError(f), 0u) << f;
     const std::string stop = "VireRavuzar Stop->\"\" \r\n";
     EXPECT_EQ(Log().substr(Log().size() - stop.size()), stop);

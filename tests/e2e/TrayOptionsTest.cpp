@@ -102,7 +102,8 @@ TEST_F(TrayWindow, SecondStartBringsBackAWindowHiddenInTheTray) {
     App second({work, {}});
     ASSERT_TRUE(second.WaitForExit(15s));
     EXPECT_TRUE(WaitFor([&] { return first.Visible(); }));
-    EXPECT_FALSE(Registry::GetDword(kOptionsKey, "AutoKill", HKEY_LOCAL_MACHINE));  // nothing saved by the second
+    EXPECT_FALSE(Registry::GetDword(kOptionsKey, "AutoKill",
+                                    HKEY_LOCAL_MACHINE));  // nothing saved by the second
 }
 
 TEST_F(TrayWindow, StoredAutoProtectAndAutoHideStartProtectedThenHide) {
@@ -114,7 +115,8 @@ TEST_F(TrayWindow, StoredAutoProtectAndAutoHideStartProtectedThenHide) {
     ASSERT_TRUE(w);
     EXPECT_TRUE(FindChild(w, "停止ACADDOC保护"));
     const auto lines = app.Messages();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "为AUTOCAD 2010[<<未命名配置>>]建立保护。"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "为AUTOCAD 2010[<<未命名配置>>]建立保护。"),
+              lines.end());
     EXPECT_TRUE(Locked(support + "\\acaddoc.lsp"));
     EXPECT_TRUE(WaitFor([&] { return !app.Visible(); }, 5s));
     // Without AutoKill the menu-load guard has no clean-up routine.
@@ -129,7 +131,8 @@ TEST_F(TrayWindow, EndOfLogonEndsTheProgramAndStopsProtection) {
     ASSERT_TRUE(ProtectThenHide(app));
 
     DWORD_PTR answer = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer));
+    ASSERT_TRUE(SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000,
+                                    &answer));
     EXPECT_EQ(answer, 1u);
     SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer);
     ASSERT_TRUE(app.WaitForExit());
@@ -155,8 +158,12 @@ TEST_F(TrayWindow, ApplyMakesTheStartupShortcutAndOptionsPersist) {
         ASSERT_TRUE(Acknowledge(app, "已设为随系统启动."));
         EXPECT_TRUE(ReadBytes(StartupLink()));
         // The options are saved once the box is answered.
-        EXPECT_TRUE(WaitFor([] { return Registry::GetDword(kOptionsKey, "AutoHide", HKEY_LOCAL_MACHINE) == std::optional<DWORD>(1); }));
-        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1));
+        EXPECT_TRUE(WaitFor([] {
+            return Registry::GetDword(kOptionsKey, "AutoHide", HKEY_LOCAL_MACHINE) ==
+                   std::optional<DWORD>(1);
+        }));
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE),
+                  std::optional<DWORD>(1));
         app.Press("退 出 程 序");
         ASSERT_TRUE(app.WaitForExit());
     }
@@ -165,12 +172,17 @@ TEST_F(TrayWindow, ApplyMakesTheStartupShortcutAndOptionsPersist) {
     ASSERT_TRUE(w);
     app.Press(">");
     ASSERT_TRUE(WaitFor([&] { return app.Width() == 703; }));
-    EXPECT_TRUE(WaitFor([&] { return SendMessageW(FindChild(w, "启动保护后自动隐藏"), BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return SendMessageW(FindChild(w, "启动保护后自动隐藏"), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }));
     Click(FindChild(w, "随系统启动"));  // untick
     app.Press("应用");
     ASSERT_TRUE(Acknowledge(app, "已清除系统启动项."));
     EXPECT_FALSE(ReadBytes(StartupLink()));
-    EXPECT_TRUE(WaitFor([] { return Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE) == std::optional<DWORD>(0); }));
+    EXPECT_TRUE(WaitFor([] {
+        return Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE) ==
+               std::optional<DWORD>(0);
+    }));
 }
 
 TEST_F(TrayWindow, OptionsStayTheUsersWhenTheProgramEndsWhileTheirBoxIsOpen) {
@@ -181,8 +193,10 @@ TEST_F(TrayWindow, OptionsStayTheUsersWhenTheProgramEndsWhileTheirBoxIsOpen) {
         {"log-off",
          [](App&, HWND w) {
              DWORD_PTR answer = 0;
-             SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer);
-             SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer);
+             SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000,
+                                 &answer);
+             SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000,
+                                 &answer);
          }},
         {"the tray menu's exit item", [](App& app, HWND) { app.ChooseTrayMenu(IDM_Menu_Exit); }},
     };
@@ -199,10 +213,18 @@ TEST_F(TrayWindow, OptionsStayTheUsersWhenTheProgramEndsWhileTheirBoxIsOpen) {
         ASSERT_TRUE(app.WaitForDialog("Tovrane")) << c.ending;  // "已设为随系统启动." stays open
         c.end(app, w);
         ASSERT_TRUE(app.WaitForExit()) << c.ending;
-        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1)) << c.ending;
-        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoProtect", HKEY_LOCAL_MACHINE), std::optional<DWORD>(0)) << c.ending;
-        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoKill", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1)) << c.ending;
-        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoHide", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1)) << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE),
+                  std::optional<DWORD>(1))
+            << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoProtect", HKEY_LOCAL_MACHINE),
+                  std::optional<DWORD>(0))
+            << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoKill", HKEY_LOCAL_MACHINE),
+                  std::optional<DWORD>(1))
+            << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoHide", HKEY_LOCAL_MACHINE),
+                  std::optional<DWORD>(1))
+            << c.ending;
     }
 }
 

@@ -27,15 +27,18 @@ struct SessionFixture {
     // The log's records, one "event->\"detail\"" text each, in order, from
     // the buffer and the file together.
     std::vector<std::string> LogEvents() {
-        const std::string all = fs.Bytes(session.Log.LogFileName()).value_or("") + session.Log.LogBuffer();
+        const std::string all =
+            fs.Bytes(session.Log.LogFileName()).value_or("") + session.Log.LogBuffer();
         std::vector<std::string> events;
         const std::string head = "\r\n" + clock.stamp + " : ";
         for (size_t at = all.find(head); at != std::string::npos;) {
             const size_t start = at + head.size();
             const size_t next = all.find(head, start);
-            std::string rec = all.substr(start, (next == std::string::npos ? all.size() : next) - start);
+            std::string rec =
+                all.substr(start, (next == std::string::npos ? all.size() : next) - start);
             while (!rec.empty() && (rec.back() == '\n' || rec.back() == '\r')) rec.pop_back();
-            if (rec.size() >= 2 && rec.compare(rec.size() - 2, 2, "\" ") == 0) rec.resize(rec.size() - 2);
+            if (rec.size() >= 2 && rec.compare(rec.size() - 2, 2, "\" ") == 0)
+                rec.resize(rec.size() - 2);
             events.push_back(rec + "\"");
             at = next;
         }

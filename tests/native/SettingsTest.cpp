@@ -15,7 +15,8 @@ std::string Stored(plat::memory::MemoryRegistry& r, const char* name) {
 }
 
 std::string All(plat::memory::MemoryRegistry& r) {
-    return Stored(r, "AutoStart") + Stored(r, "AutoProtect") + Stored(r, "AutoKill") + Stored(r, "AutoHide");
+    return Stored(r, "AutoStart") + Stored(r, "AutoProtect") + Stored(r, "AutoKill") +
+           Stored(r, "AutoHide");
 }
 
 std::string Flags(const TOptions& o) {

@@ -25,7 +25,8 @@ TEST_F(RealCleanup, MovesSuspectsAsideAndBackInChineseFolders) {
     RestoreCommand(session);
     EXPECT_EQ(view.lines.back(), "已还原3个备份文件。");
     EXPECT_EQ(e2e::ReadBytes(In("acaddoc.lsp")), std::optional<std::string>("(virus)\r\n"));
-    EXPECT_EQ(e2e::ReadBytes(program + "\\acad2008.lsp"), std::optional<std::string>("(autodesk)\r\n"));
+    EXPECT_EQ(e2e::ReadBytes(program + "\\acad2008.lsp"),
+              std::optional<std::string>("(autodesk)\r\n"));
     EXPECT_FALSE(e2e::ReadBytes(program + "\\acad2008.lsp_"));
 }
 
@@ -62,7 +63,8 @@ TEST_F(RealCleanup, RestoreLeavesATargetThatHoldsSomething) {
     ASSERT_TRUE(e2e::WriteBytes(In("acad.mnl"), "(new)"));
     ASSERT_TRUE(e2e::WriteBytes(In("acad.lsp_"), "(backup lsp)"));
     ASSERT_TRUE(e2e::WriteBytes(In("acad.lsp"), ""));
-    plat::win32::FileHandle held = e2e::HoldExclusively(In("acad.lsp"));  // a placeholder another program holds
+    plat::win32::FileHandle held =
+        e2e::HoldExclusively(In("acad.lsp"));  // a placeholder another program holds
     ASSERT_TRUE(held.Valid());
     RestoreCommand(session);
     held.Close();

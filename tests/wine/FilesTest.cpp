@@ -33,8 +33,7 @@ struct RealFiles : ::testing::Test {
 
 TEST_F(RealFiles, TextIsWrittenAndReadAsCodePage936) {
     fs.WriteText(Path("acad.mnl"), "(princ \"acad.lsp 保护中\")\r\n");
-    EXPECT_EQ(RawBytes(Path("acad.mnl")),
-              "(princ \"acad.lsp \xB1\xA3\xBB\xA4\xD6\xD0\")\r\n");
+    EXPECT_EQ(RawBytes(Path("acad.mnl")), "(princ \"acad.lsp \xB1\xA3\xBB\xA4\xD6\xD0\")\r\n");
     EXPECT_EQ(fs.ReadText(Path("acad.mnl")), "(princ \"acad.lsp 保护中\")\r\n");
     EXPECT_EQ(fs.ReadFirstByte(Path("acad.mnl")), '(');
 
@@ -65,7 +64,8 @@ TEST_F(RealFiles, LockDeniesOthersWriteDeleteAndRenameUntilClosed) {
         const e2e::ChangeAttempts a = e2e::TryToChange(Path("acaddoc.lsp"));
         EXPECT_EQ(a.write, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
         EXPECT_EQ(a.rename, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-        EXPECT_EQ(e2e::TryToDelete(Path("acaddoc.lsp")), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(e2e::TryToDelete(Path("acaddoc.lsp")),
+                  static_cast<DWORD>(ERROR_SHARING_VIOLATION));
         EXPECT_FALSE(fs.Delete(Path("acaddoc.lsp")));
 
         // Readers still get in, and a second lock shares the same way.
@@ -111,8 +111,8 @@ TEST_F(RealFiles, AppendTrialLeavesNothingBehindAndSeesWhatBlocksAWrite) {
     ASSERT_TRUE(e2e::WriteBytes(Path("old.txt"), "old"));
     EXPECT_TRUE(fs.CanAppend(Path("old.txt")));
     EXPECT_EQ(RawBytes(Path("old.txt")), "old");
-    HANDLE other = CreateFileW(Widen(Path("old.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
+    HANDLE other = CreateFileW(Widen(Path("old.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(fs.CanAppend(Path("old.txt")));
     CloseHandle(other);

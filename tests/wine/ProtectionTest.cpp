@@ -53,8 +53,9 @@ TEST_F(RealProtection, LocksHoldAgainstOthersUntilTheStop) {
 
 TEST_F(RealProtection, GuardFilesHoldTheCatalogueInCodePage936) {
     ProtectionCommand(session);
-    EXPECT_EQ(e2e::ReadBytes(In("acad2008.lsp")),
-              std::optional<std::string>("(setq acad2008_lsp 1)(vl-bb-set 'acad2008_lsp 1)(princ)\r\n"));
+    EXPECT_EQ(
+        e2e::ReadBytes(In("acad2008.lsp")),
+        std::optional<std::string>("(setq acad2008_lsp 1)(vl-bb-set 'acad2008_lsp 1)(princ)\r\n"));
     EXPECT_EQ(e2e::ReadBytes(In("acaddoc.lsp")),
               std::optional<std::string>("(setq acaddoc_lsp 1)(princ)\r\n"));
     const std::string mnl = e2e::ReadBytes(In("acad.mnl")).value_or("");
@@ -62,7 +63,8 @@ TEST_F(RealProtection, GuardFilesHoldTheCatalogueInCodePage936) {
     const std::string first =
         "(print)(if (or (= acad2008_lsp 1)(= (vl-bb-ref 'acad2008_lsp) 1))(princ "
         "\"acad2008.lsp \xB1\xA3\xBB\xA4\xD6\xD0\")(princ "
-        "\"\xB7\xA2\xCF\xD6" "acad2008.lsp\xA3\xAC\xC7\xEB\xD7\xA2\xD2\xE2!\"))";
+        "\"\xB7\xA2\xCF\xD6"
+        "acad2008.lsp\xA3\xAC\xC7\xEB\xD7\xA2\xD2\xE2!\"))";
     EXPECT_EQ(mnl.substr(0, first.size()), first);
     EXPECT_EQ(mnl, plat::win32::ToGbk(session.State.Installs[0].GuardAcadMnl.Content) + "\r\n");
     EXPECT_EQ(mnl.substr(mnl.size() - 9), "(princ)\r\n");
@@ -103,5 +105,6 @@ TEST_F(RealProtection, LogIsAppendedAsCodePage936Text) {
     other.Close();
     EXPECT_TRUE(session.Log.FlushLog());
     const std::string after = e2e::ReadBytes(session.Log.LogFileName()).value_or("");
-    EXPECT_EQ(after.substr(log.size()), "\r\n" + plat::win32::ToGbk(stamp) + " : second->\"\" \r\n");
+    EXPECT_EQ(after.substr(log.size()),
+              "\r\n" + plat::win32::ToGbk(stamp) + " : second->\"\" \r\n");
 }

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/Wide.h"
-#include "tests/common/Win32Session.h"
 #include "tests/common/Harness.h"
+#include "tests/common/Win32Session.h"
 
 struct RealSession : ::testing::Test, Win32Session {
     void SetUp() override {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "session/Session.h"
 #include "discovery/RegistryWalk.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
+#include "session/Session.h"
 #include "tests/common/Harness.h"
 
 namespace {
@@ -24,9 +24,9 @@ bool SetAccess(const std::string& key, const wchar_t* sddl) {
         ERROR_SUCCESS)
         return false;
     PSECURITY_DESCRIPTOR sd = nullptr;
-    bool ok = ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd,
-                                                                  nullptr) &&
-              RegSetKeySecurity(h, DACL_SECURITY_INFORMATION, sd) == ERROR_SUCCESS;
+    bool ok =
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr) &&
+        RegSetKeySecurity(h, DACL_SECURITY_INFORMATION, sd) == ERROR_SUCCESS;
     LocalFree(sd);
     RegCloseKey(h);
     return ok;
@@ -47,9 +47,7 @@ struct RealRegistryWalk : ::testing::Test {
         e2e::Registry::SeedProfile(release + "\\" + product + "\\Profiles\\" + profile, menu, acad);
     }
 
-    void Scan() {
-        ScanInstalls({registry, userProfile, options}, installs, count);
-    }
+    void Scan() { ScanInstalls({registry, userProfile, options}, installs, count); }
 
     plat::win32::Win32Registry registry{HKEY_CURRENT_USER};
     std::string userProfile = "C:\\users\\张工";
@@ -87,8 +85,11 @@ TEST_F(RealRegistryWalk, ReadsProfilesInEnumerationOrderWithValuesUnexpanded) {
 TEST_F(RealRegistryWalk, PlainStringsAndMissingPiecesAsInMemory) {
     const std::string p = Profile("R17.1", "ACAD-6001:804", "p");
     e2e::Registry::SetString(p + "\\General Configuration", "MenuFile", "D:\\x\\acad", REG_SZ);
-    e2e::Registry::SetString(std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\q\\General", "ACAD", "D:\\AutoCAD 2008\\x", REG_SZ);  // no General Configuration: skipped
-    e2e::Registry::SetString(std::string(kAutoCadKey) + "\\R17.2\\ACAD-7001:804\\NotProfiles\\z", "x", "", REG_SZ);
+    e2e::Registry::SetString(
+        std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\q\\General", "ACAD",
+        "D:\\AutoCAD 2008\\x", REG_SZ);  // no General Configuration: skipped
+    e2e::Registry::SetString(std::string(kAutoCadKey) + "\\R17.2\\ACAD-7001:804\\NotProfiles\\z",
+                             "x", "", REG_SZ);
     Scan();
     ASSERT_EQ(count, 1);
     EXPECT_EQ(installs[0].SupportDir, "D:\\x");
@@ -128,7 +129,8 @@ TEST_F(RealRegistryWalk, KeyDeletedWhileOpenIsAnErrorNotAnEmptyList) {
     AddProfile("R17.1", "ACAD-6001:804", "p", "C:\\s\\acad", "C:\\AutoCAD 2008\\support");
     const std::string release = std::string(kAutoCadKey) + "\\R17.1";
     std::unique_ptr<plat::RegKey> key = registry.OpenKey(release, false);
-    std::unique_ptr<plat::RegKey> general = registry.OpenKey(Profile("R17.1", "ACAD-6001:804", "p") + "\\General", false);
+    std::unique_ptr<plat::RegKey> general =
+        registry.OpenKey(Profile("R17.1", "ACAD-6001:804", "p") + "\\General", false);
     ASSERT_TRUE(key && general);
     EXPECT_EQ(key->SubKeyNames(), std::vector<std::string>{"ACAD-6001:804"});
     EXPECT_EQ(general->ReadText("no such value"), std::nullopt);  // missing is no error
@@ -139,13 +141,15 @@ TEST_F(RealRegistryWalk, KeyDeletedWhileOpenIsAnErrorNotAnEmptyList) {
         key->SubKeyNames();
         ADD_FAILURE() << "expected an error";
     } catch (const plat::Error& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot list the sub-keys of \"" + release + "\". " + reason);
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot list the sub-keys of \"" + release + "\". " + reason);
     }
     try {
         general->ReadText("ACAD");
         ADD_FAILURE() << "expected an error";
     } catch (const plat::Error& e) {
-        EXPECT_NE(std::string(e.what()).find("Cannot read 'ACAD' of"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Cannot read 'ACAD' of"), std::string::npos)
+            << e.what();
         EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
     }
     EXPECT_EQ(general->ReadInt("x"), std::nullopt);

@@ -110,8 +110,10 @@ TEST(RealOptions, WrittenAndReadBackFromTheRegistry) {
     TOptions saved;
     saved.AutoStart = saved.AutoHide = true;
     SaveOptions(machine, user, saved);
-    EXPECT_EQ(e2e::Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1));
-    EXPECT_EQ(e2e::Registry::GetDword(kOptionsKey, "AutoKill", HKEY_LOCAL_MACHINE), std::optional<DWORD>(0));
+    EXPECT_EQ(e2e::Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE),
+              std::optional<DWORD>(1));
+    EXPECT_EQ(e2e::Registry::GetDword(kOptionsKey, "AutoKill", HKEY_LOCAL_MACHINE),
+              std::optional<DWORD>(0));
     TOptions again;
     LoadOptions(machine, user, again);
     EXPECT_TRUE(again.AutoStart && again.AutoHide);

@@ -16,9 +16,9 @@ using plat::win32::TrayIcon;
 namespace {
 
 struct Shell {
-    int refuseAdds = 0;          // the next adds that fail
-    bool oldShell = false;       // refuses NOTIFYICON_VERSION_4
-    std::vector<DWORD> calls;    // NIM_ADD / NIM_DELETE / NIM_SETVERSION as the wrapper made them
+    int refuseAdds = 0;        // the next adds that fail
+    bool oldShell = false;     // refuses NOTIFYICON_VERSION_4
+    std::vector<DWORD> calls;  // NIM_ADD / NIM_DELETE / NIM_SETVERSION as the wrapper made them
 } shell;
 
 BOOL WINAPI FakeNotify(DWORD message, PNOTIFYICONDATAW data) {
@@ -29,7 +29,8 @@ BOOL WINAPI FakeNotify(DWORD message, PNOTIFYICONDATAW data) {
         return FALSE;
     }
     if (message == NIM_SETVERSION)
-        return !shell.oldShell && data->uVersion == NOTIFYICON_VERSION_4 && data->uID == kTrayIconId;
+        return !shell.oldShell && data->uVersion == NOTIFYICON_VERSION_4 &&
+               data->uID == kTrayIconId;
     return TRUE;
 }
 
