@@ -156,7 +156,7 @@ bool TForm1::Create(HINSTANCE instance) {
     cls.icon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
     cls.smallIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
                                                   GetSystemMetrics(SM_CXSMICON),
-                                                  GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+                                                  GetSystemMetrics(SM_CYSMICON), 0));
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
     const SIZE size = OuterSize(kClientWidth, kClientHeight, style, exStyle);
