@@ -20,9 +20,39 @@ std::string StartupLink() {
     return Narrow(path) + "\\Tovrane.lnk";
 }
 
+// The registry view of a program of the other bitness (WOW64), or none on
+// 32-bit Windows, which has one view only.
+std::optional<REGSAM> OtherView() {
+    if (sizeof(void*) == 8) return KEY_WOW64_32KEY;
+    BOOL wow64 = FALSE;
+    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) return KEY_WOW64_64KEY;
+    return std::nullopt;
+}
+
+bool OptionsKeyIn(REGSAM view) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(kOptionsKey).c_str(), 0, KEY_READ | view, &h) !=
+        ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    return true;
+}
+
+void DeleteOptionsKeyIn(REGSAM view) {
+    const std::string key = kOptionsKey;
+    const size_t slash = key.rfind('\\');
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(key.substr(0, slash)).c_str(), 0,
+                      KEY_ALL_ACCESS | view, &h) != ERROR_SUCCESS)
+        return;
+    RegDeleteTreeW(h, Widen(key.substr(slash + 1)).c_str());
+    RegCloseKey(h);
+}
+
 struct TrayWindow : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
+        if (const std::optional<REGSAM> other = OtherView()) DeleteOptionsKeyIn(*other);
         Registry::DeleteTree(kAutoCadKey);
         DeleteFileW(Widen(StartupLink()).c_str());
         work = TempFolder("tovrane-e2e-tray");
@@ -164,6 +194,11 @@ TEST_F(TrayWindow, ApplyMakesTheStartupShortcutAndOptionsPersist) {
         }));
         EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE),
                   std::optional<DWORD>(1));
+        // Only in the program's own view: a 32-bit program on 64-bit Windows
+        // keeps them under WOW6432Node, the 64-bit build outside it.
+        if (const std::optional<REGSAM> other = OtherView()) {
+            EXPECT_FALSE(OptionsKeyIn(*other));
+        }
         app.Press("退 出 程 序");
         ASSERT_TRUE(app.WaitForExit());
     }
