@@ -49,7 +49,7 @@ cmake -S . -B build/win64 -DCMAKE_BUILD_TYPE=Release \
 cmake --build build/win64 -j"$jobs"
 
 stage "Windows i686 release build: installer, portable zip, import and cast checks"
-cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTOVRANE_TESTS=ON \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" >/dev/null
 cmake --build build/win32 -j"$jobs" --target Tovrane installer portable ${run32:+x86_tests}
 scripts/check-imports.sh build/win32/bin/Tovrane.exe
