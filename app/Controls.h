@@ -1,6 +1,8 @@
-// Control identifiers of the main window. The panel's controls are children
-// of PanelRight.
+// Identifiers of the main window's controls, tray menu and messages. The
+// panel's controls are children of PanelRight.
 #pragma once
+
+#include <windows.h>
 
 enum ControlId {
     IDC_Btn_SafeLock = 101,
@@ -24,3 +26,19 @@ enum ControlId {
 
 // installer/Tovrane.nsi ends a running copy by sending this command.
 static_assert(IDC_Btn_Exit == 210, "keep installer/Tovrane.nsi in step");
+
+// Items of the tray menu PopupMenu2.
+enum MenuId { IDM_Menu_Show = 301, IDM_Menu_StartStop, IDM_Menu_Exit };
+
+// Sent by a second instance to bring the running one to view.
+constexpr UINT WM_RESTORE_INSTANCE = WM_USER + 0x70;
+// Posted at the end of the creation sequence: the confirmation dialog is made
+// and the banner loads once the window is on screen.
+constexpr UINT WM_LOAD_BANNER = WM_APP + 2;
+// The tray icon's callback, and the icon's id.
+constexpr UINT WM_TRAY_NOTIFY = WM_APP + 1;
+constexpr UINT kTrayIconId = 1;
+
+// The main window's class and title, by which a second instance finds it.
+constexpr const wchar_t* kMainWindowClass = L"TForm1";
+constexpr const wchar_t* kMainWindowTitle = L"Tovrane";

@@ -5,22 +5,19 @@
 #include "app/Controls.h"
 #include "cleanup/QuickKill.h"
 #include "cleanup/Restore.h"
-#include "discovery/Report.h"
+#include "discovery/report/Report.h"
 #include "log/LogFile.h"
+#include "platform/win32/Wide.h"
 #include "protection/Protection.h"
 #include "res/resource.h"
-#include "settings/OptionsPanel.h"
-#include "platform/win32/Wide.h"
+#include "settings/panel/OptionsPanel.h"
 #include "web/WebPages.h"
 
-using plat::win32::Narrow;
 using plat::win32::Widen;
 
 namespace {
 
-const wchar_t kClassName[] = L"TForm1";
 const wchar_t kPanelClass[] = L"TovranePanel";
-const wchar_t kTitle[] = L"Tovrane";
 // The title before the instance check, so that the check never finds its own window.
 const wchar_t kDesignTitle[] = L"Form1";
 
@@ -30,10 +27,6 @@ const int kPanelWidth = 193;
 const UINT_PTR kTimerAutoHide = 1;
 const UINT_PTR kTimerTrayRetry = 2;
 const UINT kTrayRetryMs = 2000;
-const UINT WM_TRAY_NOTIFY = WM_APP + 1;
-
-// Items of the tray menu PopupMenu2.
-enum MenuId { IDM_Menu_Show = 301, IDM_Menu_StartStop, IDM_Menu_Exit };
 
 const char* const kWelcome[] = {
     "欢迎使用ACADDOC病毒防护工具，本软件通过锁死易被病毒感染的CAD文件。",
@@ -69,8 +62,8 @@ const ControlDef kControls[] = {
     // Shown only while expanded, so that Tab never reaches controls off the window.
     {IDC_PanelRight, Parent::Form, kPanelClass, "", 0, 496, 8, kPanelWidth, 337},
     {IDC_WebBrowser1, Parent::Form, L"STATIC", "", 0, 152, 12, 233, 18},
-    {IDC_SB_Right, Parent::Form, L"BUTTON", ">", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_FLAT, 464, 8, 23,
-     22},
+    {IDC_SB_Right, Parent::Form, L"BUTTON", ">", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_FLAT, 464, 8,
+     23, 22},
     {IDC_Btn_KillVir, Parent::Panel, L"BUTTON", "快速简易杀毒", kButton, 6, 168, 179, 25},
     {IDC_Btn_UndoKill, Parent::Panel, L"BUTTON", "恢复误杀文件", kButton, 6, 192, 179, 25},
     {IDC_GroupBox1, Parent::Panel, L"BUTTON", "设置", BS_GROUPBOX, 8, 8, 177, 153},
@@ -96,12 +89,10 @@ LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case WM_CTLCOLORSTATIC:
             return SendMessageW(GetParent(hwnd), msg, wp, lp);
         case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(hwnd, &ps);
+            plat::win32::PaintDc dc(hwnd);
             RECT rc;
             GetClientRect(hwnd, &rc);
-            DrawEdge(dc, &rc, BDR_RAISEDOUTER, BF_RECT);
-            EndPaint(hwnd, &ps);
+            DrawEdge(dc.Get(), &rc, BDR_RAISEDOUTER, BF_RECT);
             return 0;
         }
     }
@@ -121,62 +112,62 @@ LRESULT CALLBACK MemoProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, D
     return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
-bool RegisterClasses(HINSTANCE instance, WNDPROC formProc) {
+// The panel is a plain container: its class needs no object of its own.
+bool RegisterPanelClass(HINSTANCE instance) {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
+    if (GetClassInfoExW(instance, kPanelClass, &wc)) return true;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-
     wc.lpfnWndProc = PanelProc;
     wc.lpszClassName = kPanelClass;
-    if (!RegisterClassExW(&wc)) return false;
-
-    wc.lpfnWndProc = formProc;
-    wc.lpszClassName = kClassName;
-    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), 0));
     return RegisterClassExW(&wc) != 0;
 }
 
 }  // namespace
 
 TForm1::TForm1()
-    : session_{Services{currentUser_, localMachine_, files_, env_, shell_, clock_}, *this, {}, {}} {}
+    : session_{Services{sys_.CurrentUser, sys_.LocalMachine, sys_.Files, sys_.Env, sys_.Shell,
+                        sys_.Clock},
+               *this} {}
 
-TForm1::~TForm1() {
-    if (hwnd_) DestroyWindow(hwnd_);
-    if (font_) DeleteObject(font_);
-    if (trayImage_) DestroyIcon(trayImage_);
-}
+TForm1::~TForm1() { Destroy(); }
+
+// The handler of each button and tray menu item, as the control table names it.
+const TForm1::Command TForm1::kCommands[] = {
+    {IDC_Btn_SafeLock, &TForm1::Btn_SafeLockClick},
+    {IDC_Btn_KillVir, &TForm1::Btn_KillVirClick},
+    {IDC_Btn_UndoKill, &TForm1::Btn_UndoKillClick},
+    {IDC_Btn_OptionDo, &TForm1::Btn_OptionDoClick},
+    {IDC_Btn_GetInf, &TForm1::Btn_GetInfClick},
+    {IDC_Btn_Exit, &TForm1::Btn_ExitClick},
+    {IDC_Btn_ShowLog, &TForm1::Btn_ShowLogClick},
+    {IDC_Btn_About, &TForm1::Btn_AboutClick},
+    {IDC_SB_Right, &TForm1::SB_RightClick},
+    {IDM_Menu_Show, &TForm1::CoolTrayIconClick},
+    {IDM_Menu_StartStop, &TForm1::Btn_SafeLockClick},
+    {IDM_Menu_Exit, &TForm1::Btn_ExitClick},
+};
 
 bool TForm1::Create(HINSTANCE instance) {
-    WNDCLASSEXW existing = {};
-    existing.cbSize = sizeof existing;
-    if (!GetClassInfoExW(instance, kClassName, &existing) && !RegisterClasses(instance, WndProc))
-        return false;
-
-    HDC screen = GetDC(nullptr);
-    dpi_ = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-
+    if (!RegisterPanelClass(instance)) return false;
+    ClassDef cls{kMainWindowClass};
+    cls.icon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_APP));
+    cls.smallIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
+                                                  GetSystemMetrics(SM_CXSMICON),
+                                                  GetSystemMetrics(SM_CYSMICON), 0));
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
-    RECT rc = {0, 0, MulDiv(kClientWidth, dpi_, 96), MulDiv(kClientHeight, dpi_, 96)};
-    AdjustWindowRectEx(&rc, style, FALSE, exStyle);
-    hwnd_ = CreateWindowExW(exStyle, kClassName, kDesignTitle, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                            rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr, instance, this);
-    if (!hwnd_) return false;
-    shell_.SetOwner(hwnd_);
-    shell_.SetBeforeBox([this] { FlushMessages(); });
-    hwndForBoxes_ = hwnd_;
+    const SIZE size = OuterSize(kClientWidth, kClientHeight, style, exStyle);
+    if (!CreateWindowOf(instance, cls, exStyle, kDesignTitle, style, CW_USEDEFAULT, CW_USEDEFAULT,
+                        size.cx, size.cy, nullptr))
+        return false;
     // The tray shows its own 20 x 20 image, not the program icon.
-    trayImage_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TRAY), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), 0));
-    tray_.Init(hwnd_, WM_TRAY_NOTIFY, trayImage_, kTitle);
+    trayImage_ = plat::win32::IconHandle(static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(IDI_TRAY), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                   GetSystemMetrics(SM_CYSMICON), 0)));
+    tray_.Init(hwnd_, kTrayIconId, WM_TRAY_NOTIFY, trayImage_.Get(), kMainWindowTitle);
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     FormCreate();
     if (!claimed_) return false;
@@ -192,20 +183,10 @@ bool TForm1::Create(HINSTANCE instance) {
 
 bool TForm1::PreTranslate(MSG& msg) { return hwnd_ && IsDialogMessageW(hwnd_, &msg); }
 
-LRESULT CALLBACK TForm1::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (msg == WM_NCCREATE) {
-        self = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-        self->hwnd_ = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-    return self->HandleMessage(msg, wp, lp);
-}
-
 LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_CREATE:
+            OwnMessageBoxes(true);
             CreateControls();
             return 0;
         case WM_COMMAND:
@@ -213,7 +194,8 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_TIMER:
             if (wp == kTimerAutoHide) TimerAutoHideTimer();
-            if (wp == kTimerTrayRetry && (tray_.Retry() || !tray_.Wanted())) KillTimer(hwnd_, kTimerTrayRetry);
+            if (wp == kTimerTrayRetry && (tray_.Retry() || !tray_.Wanted()))
+                KillTimer(hwnd_, kTimerTrayRetry);
             return 0;
         case WM_RESTORE_INSTANCE:
             WMRestoreInstance();
@@ -224,10 +206,12 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             CreateFormMsg();
             banner_.Load(Control(IDC_WebBrowser1), web::BannerPage());
             return 0;
-        case WM_TRAY_NOTIFY:
-            if (lp == WM_LBUTTONUP) CoolTrayIconClick();
-            if (lp == WM_RBUTTONUP) ShowTrayMenu();
+        case WM_TRAY_NOTIFY: {
+            const plat::win32::TrayIcon::Event e = tray_.Decode(wp, lp);
+            if (e.request == plat::win32::TrayIcon::Request::Select) OnCommand(IDM_Menu_Show);
+            if (e.request == plat::win32::TrayIcon::Request::Menu) ShowTrayMenu(e.point);
             return 0;
+        }
         case WM_SYSCOMMAND:
             // Minimising (from the task bar, for instance) goes to the tray.
             if ((wp & 0xFFF0) == SC_MINIMIZE) {
@@ -260,30 +244,36 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             if (wp) DestroyWindow(hwnd_);
             return 0;
         case WM_DESTROY:
+            OwnMessageBoxes(false);  // the window is going: boxes stand on their own
             FormDestroy();
             tray_.Hide();
             PostQuitMessage(0);
             return 0;
-        case WM_NCDESTROY:
-            SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-            hwnd_ = nullptr;
-            break;
     }
     if (msg == taskbarCreated_ && msg != 0) {
-        if (!tray_.Restore() && tray_.Wanted()) SetTimer(hwnd_, kTimerTrayRetry, kTrayRetryMs, nullptr);
+        if (!tray_.Restore() && tray_.Wanted())
+            SetTimer(hwnd_, kTimerTrayRetry, kTrayRetryMs, nullptr);
         return 0;
     }
-    return DefWindowProcW(hwnd_, msg, wp, lp);
+    return Default(msg, wp, lp);
+}
+
+void TForm1::OnUnhandledError(const std::string& text) { sys_.Shell.ShowError(text); }
+
+void TForm1::OwnMessageBoxes(bool own) {
+    sys_.Shell.SetOwner(own ? hwnd_ : nullptr);
+    sys_.Shell.SetBeforeBox(own ? std::function<void()>([this] { FlushMessages(); }) : nullptr);
 }
 
 void TForm1::CreateControls() {
     // The font "宋体" at 13 pixels (character height).
-    font_ = CreateFontW(-MulDiv(13, dpi_, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                        GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, L"宋体");
-    SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
-    auto px = [this](int v) { return MulDiv(v, dpi_, 96); };
+    font_ = plat::win32::FontHandle(CreateFontW(
+        -Scale(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"宋体"));
+    const WPARAM font = reinterpret_cast<WPARAM>(font_.Get());
+    SendMessageW(hwnd_, WM_SETFONT, font, FALSE);
+    const HINSTANCE instance =
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
 
     for (const ControlDef& c : kControls) {
         HWND parent = c.parent == Parent::Form ? hwnd_ : panel_;
@@ -296,11 +286,10 @@ void TForm1::CreateControls() {
         if (c.id == IDC_Memo_Msg) exStyle = WS_EX_CLIENTEDGE;
         if (c.id == IDC_PanelRight) exStyle = WS_EX_CONTROLPARENT;
         const DWORD visible = c.id == IDC_PanelRight ? 0 : WS_VISIBLE;
-        HWND h = CreateWindowExW(exStyle, c.cls, Widen(c.text).c_str(),
-                                 WS_CHILD | visible | c.style, px(x), px(y),
-                                 px(c.w), px(c.h), parent, reinterpret_cast<HMENU>(c.id), instance,
-                                 nullptr);
-        SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        HWND h = CreateWindowExW(
+            exStyle, c.cls, Widen(c.text).c_str(), WS_CHILD | visible | c.style, Scale(x), Scale(y),
+            Scale(c.w), Scale(c.h), parent, reinterpret_cast<HMENU>(c.id), instance, nullptr);
+        SendMessageW(h, WM_SETFONT, font, FALSE);
         if (c.id == IDC_PanelRight) panel_ = h;
         if (c.id == IDC_Memo_Msg) memo_ = h;
     }
@@ -327,11 +316,11 @@ void TForm1::CreateControls() {
 }
 
 bool TForm1::ClaimSingleInstance() {
-    if (HWND other = FindWindowW(kClassName, kTitle)) {
+    if (HWND other = FindWindowW(kMainWindowClass, kMainWindowTitle)) {
         PostMessageW(other, WM_RESTORE_INSTANCE, 0, 0);
         return false;
     }
-    SetWindowTextW(hwnd_, kTitle);
+    SetWindowTextW(hwnd_, kMainWindowTitle);
     return true;
 }
 
@@ -341,23 +330,26 @@ void TForm1::FormCreate() {
         claimed_ = true;
         ProcessValues& proc = session_.Proc;
 
-        const std::string exe = env_.ExeFilePath();
+        const Services& sys = session_.Sys;
+
+        const std::string exe = sys.Env.ExeFilePath();
         proc.ExeDir = exe.substr(0, exe.rfind('\\') + 1);
 
-        LoadOptions(localMachine_, currentUser_, proc.Options);
+        LoadOptions(sys.LocalMachine, sys.CurrentUser, proc.Options);
 
         RECT wr;
         GetWindowRect(hwnd_, &wr);
-        SetWindowPos(hwnd_, nullptr, 0, 0, MulDiv(kCollapsedWidth, dpi_, 96), wr.bottom - wr.top,
+        SetWindowPos(hwnd_, nullptr, 0, 0, Scale(kCollapsedWidth), wr.bottom - wr.top,
                      SWP_NOMOVE | SWP_NOZORDER);
 
         session_.State = MainState{};
-        proc.LogFileName = ChooseLogFile(files_, shell_);
-        if (proc.LogFileName.empty()) {
-            proc.LogFileName = "Log.txt";
+        std::string logFile = ChooseLogFile(sys.Files, sys.Shell);
+        if (logFile.empty()) {
+            logFile = "Log.txt";
             AddMessage(kNoLogMessage);
         }
-        proc.UserProfileDir = env_.GetVar("USERPROFILE").value_or(std::string());
+        session_.Log.SetLogFileName(logFile);
+        proc.UserProfileDir = sys.Env.GetVar("USERPROFILE").value_or(std::string());
 
         // Before the window is first shown, so that its messages are there.
         if (proc.Options.AutoProtect) ProtectionCommand(session_);
@@ -369,75 +361,38 @@ void TForm1::FormCreate() {
 void TForm1::FormDestroy() {
     if (!claimed_) return;  // an instance that ended at its check saves nothing
     claimed_ = false;
-    shell_.SetOwner(nullptr);  // the window is going: boxes stand on their own
-    shell_.SetBeforeBox(nullptr);
-    hwndForBoxes_ = nullptr;
     banner_.Close();
     RunCommand([this] {
         if (session_.State.ProtectionActive) ProtectionCommand(session_);
-        SaveOptions(localMachine_, currentUser_, session_.Proc.Options);
+        SaveOptions(session_.Sys.LocalMachine, session_.Sys.CurrentUser, session_.Proc.Options);
     });
 }
 
 void TForm1::RunCommand(const std::function<void()>& command) {
     ++commandDepth_;
-    try {
-        command();
-    } catch (const std::exception& e) {
-        FlushMessages();
-        MessageBoxW(hwndForBoxes_, Widen(e.what()).c_str(), kTitle, MB_OK | MB_ICONERROR);
-    } catch (...) {
-        FlushMessages();
-        MessageBoxW(hwndForBoxes_, L"Unknown error", kTitle, MB_OK | MB_ICONERROR);
-    }
+    Guard(command);
     --commandDepth_;
     FlushMessages();
 }
 
 void TForm1::OnCommand(int id) {
-    switch (id) {
-        case IDC_Btn_SafeLock:
-        case IDM_Menu_StartStop:
-            RunCommand([this] { Btn_SafeLockClick(); });
-            break;
-        case IDM_Menu_Show:
-            CoolTrayIconClick();
-            break;
-        case IDC_Btn_OptionDo:
-            RunCommand([this] { ApplyOptionsCommand(session_); });
-            break;
-        case IDC_Btn_ShowLog:
-            Btn_ShowLogClick();
-            break;
-        case IDC_Btn_About:
-            Btn_AboutClick();
-            break;
-        case IDC_Btn_KillVir:
-            RunCommand([this] { QuickKillCommand(session_); });
-            break;
-        case IDC_Btn_UndoKill:
-            RunCommand([this] { RestoreCommand(session_); });
-            break;
-        case IDC_Btn_GetInf:
-            RunCommand([this] { Btn_GetInfClick(); });
-            break;
-        case IDC_SB_Right:
-            RunCommand([this] { SB_RightClick(); });
-            break;
-        case IDC_Btn_Exit:
-        case IDM_Menu_Exit:
-            Btn_ExitClick();
-            break;
-    }
+    for (const Command& c : kCommands)
+        if (c.id == id) return RunCommand([this, &c] { (this->*c.handler)(); });
 }
 
 void TForm1::Btn_SafeLockClick() { ProtectionCommand(session_); }
 
+void TForm1::Btn_KillVirClick() { QuickKillCommand(session_); }
+
+void TForm1::Btn_UndoKillClick() { RestoreCommand(session_); }
+
+void TForm1::Btn_OptionDoClick() { ApplyOptionsCommand(session_); }
+
 void TForm1::Btn_GetInfClick() { InstallReport(session_); }
 
-void TForm1::Btn_ShowLogClick() { shell_.Open(session_.Proc.LogFileName); }
+void TForm1::Btn_ShowLogClick() { session_.Sys.Shell.Open(session_.Log.LogFileName()); }
 
-void TForm1::Btn_AboutClick() { shell_.Open(web::AboutPage()); }
+void TForm1::Btn_AboutClick() { session_.Sys.Shell.Open(web::AboutPage()); }
 
 void TForm1::CreateFormMsg() {
     if (!formMsgCreated_)
@@ -465,7 +420,7 @@ void TForm1::TimerAutoHideTimer() {
 
 void TForm1::SB_RightClick() {
     const bool down = SendMessageW(Control(IDC_SB_Right), BM_GETCHECK, 0, 0) == BST_CHECKED;
-    const int delta = MulDiv(kPanelWidth + 10, dpi_, 96);
+    const int delta = Scale(kPanelWidth + 10);
     RECT wr;
     GetWindowRect(hwnd_, &wr);
     SetWindowPos(hwnd_, nullptr, 0, 0, wr.right - wr.left + (down ? delta : -delta),
@@ -476,23 +431,28 @@ void TForm1::SB_RightClick() {
 
 namespace {
 bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-void Check(HWND box, bool on) { SendMessageW(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
+void Check(HWND box, bool on) {
+    SendMessageW(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// The check box of each option.
+const struct {
+    int id;
+    bool TOptions::*field;
+} kOptionBoxes[] = {{IDC_CB_AutoStart, &TOptions::AutoStart},
+                    {IDC_CB_AutoProtect, &TOptions::AutoProtect},
+                    {IDC_CB_AutoKill, &TOptions::AutoKill},
+                    {IDC_CB_AutoHide, &TOptions::AutoHide}};
 }  // namespace
 
 TOptions TForm1::PanelOptions() {
     TOptions o;
-    o.AutoStart = Checked(Control(IDC_CB_AutoStart));
-    o.AutoProtect = Checked(Control(IDC_CB_AutoProtect));
-    o.AutoKill = Checked(Control(IDC_CB_AutoKill));
-    o.AutoHide = Checked(Control(IDC_CB_AutoHide));
+    for (const auto& box : kOptionBoxes) o.*box.field = Checked(Control(box.id));
     return o;
 }
 
 void TForm1::SetPanelOptions(const TOptions& o) {
-    Check(Control(IDC_CB_AutoStart), o.AutoStart);
-    Check(Control(IDC_CB_AutoProtect), o.AutoProtect);
-    Check(Control(IDC_CB_AutoKill), o.AutoKill);
-    Check(Control(IDC_CB_AutoHide), o.AutoHide);
+    for (const auto& box : kOptionBoxes) Check(Control(box.id), o.*box.field);
 }
 
 void TForm1::SetPanelAutoStart(bool ticked) { Check(Control(IDC_CB_AutoStart), ticked); }
@@ -519,20 +479,17 @@ void TForm1::CoolTrayIconClick() {
     KillTimer(hwnd_, kTimerTrayRetry);
 }
 
-void TForm1::ShowTrayMenu() {
-    HMENU menu = CreatePopupMenu();
-    if (!menu) return;
-    AppendMenuW(menu, MF_STRING, IDM_Menu_Show, Widen("显示界面").c_str());
-    AppendMenuW(menu, MF_STRING, IDM_Menu_StartStop, Widen(menuStartStop_).c_str());
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, IDM_Menu_Exit, Widen("  退  出").c_str());
-    POINT pt;
-    GetCursorPos(&pt);
+void TForm1::ShowTrayMenu(POINT at) {
+    plat::win32::MenuHandle menu(CreatePopupMenu());
+    if (!menu.Valid()) return;
+    AppendMenuW(menu.Get(), MF_STRING, IDM_Menu_Show, Widen("显示界面").c_str());
+    AppendMenuW(menu.Get(), MF_STRING, IDM_Menu_StartStop, Widen(menuStartStop_).c_str());
+    AppendMenuW(menu.Get(), MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu.Get(), MF_STRING, IDM_Menu_Exit, Widen("  退  出").c_str());
     // Without the foreground the menu would not close on a click elsewhere.
     SetForegroundWindow(hwnd_);
-    TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, pt.x, pt.y, 0, hwnd_, nullptr);
+    TrackPopupMenu(menu.Get(), TPM_RIGHTBUTTON | TPM_BOTTOMALIGN, at.x, at.y, 0, hwnd_, nullptr);
     PostMessageW(hwnd_, WM_NULL, 0, 0);
-    DestroyMenu(menu);
 }
 
 void TForm1::Btn_ExitClick() {

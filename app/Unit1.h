@@ -6,19 +6,15 @@
 #include <functional>
 #include <string>
 
-#include "app/MainState.h"
-#include "app/Tray.h"
-#include "cleanup/Unit2.h"
-#include "web/Banner.h"
+#include "cleanup/win32/Unit2.h"
+#include "platform/win32/GdiHandles.h"
+#include "platform/win32/TrayIcon.h"
 #include "platform/win32/Win32Platform.h"
+#include "platform/win32/Window.h"
+#include "session/Session.h"
+#include "web/Banner.h"
 
-// Sent by a second instance to bring the running one to view.
-constexpr UINT WM_RESTORE_INSTANCE = WM_USER + 0x70;
-// Posted at the end of the creation sequence: the confirmation dialog is made
-// and the banner loads once the window is on screen.
-constexpr UINT WM_LOAD_BANNER = WM_APP + 2;
-
-class TForm1 : public MainView {
+class TForm1 : public plat::win32::Window, public MainView {
 public:
     TForm1();
     ~TForm1() override;
@@ -26,7 +22,6 @@ public:
     // Creates the window and runs the creation sequence. False when this
     // process is to end at once (another instance runs).
     bool Create(HINSTANCE instance);
-    HWND Handle() const { return hwnd_; }
     // Lets the window handle dialog keys (Tab between controls).
     bool PreTranslate(MSG& msg);
 
@@ -39,13 +34,18 @@ public:
     void SetPanelAutoStart(bool ticked) override;
 
 private:
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void OnUnhandledError(const std::string& text) override;
+    // Every message box and error box goes through the shell: from the
+    // window's creation to its destruction it owns them, and its pending
+    // lines go on screen before each.
+    void OwnMessageBoxes(bool own);
 
     void CreateControls();
     bool ClaimSingleInstance();
     void FormCreate();
     void FormDestroy();
+    // The handler of a button or tray menu item, through RunCommand.
     void OnCommand(int id);
     // Runs one command; an unexpected error ends it with the error box. The
     // lines a command adds go on screen in one update, at its end or before a
@@ -59,42 +59,45 @@ private:
     // was asked for, otherwise the window hides to the tray.
     void FormCloseQuery();
     void HideToTray();
-    void CoolTrayIconClick();
-    void ShowTrayMenu();
-    void Btn_ExitClick();
+    void ShowTrayMenu(POINT at);
+    void WMRestoreInstance();
+    void TimerAutoHideTimer();
+
+    // The handlers of the control table.
     void Btn_SafeLockClick();
+    void Btn_KillVirClick();
+    void Btn_UndoKillClick();
+    void Btn_OptionDoClick();
     void Btn_GetInfClick();
+    void Btn_ExitClick();
     void Btn_ShowLogClick();
     void Btn_AboutClick();
-    void TimerAutoHideTimer();
     void SB_RightClick();
-    void WMRestoreInstance();
+    void CoolTrayIconClick();
+
+    struct Command {
+        int id;
+        void (TForm1::*handler)();
+    };
+    static const Command kCommands[];
 
     HWND Control(int id) const { return GetDlgItem(id < 200 ? hwnd_ : panel_, id); }
 
-    plat::win32::Win32Registry currentUser_{HKEY_CURRENT_USER};
-    plat::win32::Win32Registry localMachine_{HKEY_LOCAL_MACHINE};
-    plat::win32::Win32FileSystem files_;
-    plat::win32::Win32Environment env_;
-    plat::win32::Win32Shell shell_;
-    plat::win32::Win32Clock clock_;
+    plat::win32::Win32Services sys_;
     Session session_;
-    TFormMsg formMsg_{shell_};
-    TrayIcon tray_;
+    TFormMsg formMsg_{sys_.Shell};
+    plat::win32::TrayIcon tray_;
     Banner banner_;
-    HICON trayImage_ = nullptr;
+    plat::win32::IconHandle trayImage_;
+    plat::win32::FontHandle font_;
     UINT taskbarCreated_ = 0;
 
-    HWND hwnd_ = nullptr;
-    HWND hwndForBoxes_ = nullptr;  // owner of the error box
     HWND panel_ = nullptr;
     HWND memo_ = nullptr;
-    HWND focus_ = nullptr;  // the focused control while the window is inactive
-    HFONT font_ = nullptr;
+    HWND focus_ = nullptr;                    // the focused control while the window is inactive
     std::string menuStartStop_ = "启动保护";  // Menu_StartStop's caption
-    bool claimed_ = false;  // the creation sequence got past the instance check
-    std::wstring pendingLines_;  // added by the running command, not yet shown
+    bool claimed_ = false;                    // the creation sequence got past the instance check
+    std::wstring pendingLines_;               // added by the running command, not yet shown
     int commandDepth_ = 0;
     bool formMsgCreated_ = false;
-    int dpi_ = 96;
 };

@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "log/ActivityLog.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
 #include "protection/Protection.h"
+#include "tests/common/Harness.h"
 #include "tests/common/Win32Session.h"
-#include "tests/e2e/Harness.h"
 
 using plat::win32::Widen;
 using Clock = std::chrono::steady_clock;
@@ -51,7 +50,7 @@ std::vector<std::string> LockedPaths(Session& s) {
 
 int main() {
     const std::string root = e2e::TempFolder("tovrane-bench-support");
-    e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
+    e2e::Registry::DeleteTree(kAutoCadKey);
     for (int p = 0; p < kProfiles; ++p) {
         const std::string dir = root + "\\profile" + std::to_string(p);
         CreateDirectoryW(Widen(dir).c_str(), nullptr);
@@ -63,7 +62,7 @@ int main() {
     const std::string work = e2e::TempFolder("tovrane-bench-work");
 
     Win32Session b;
-    b.session.Proc.LogFileName = work + "\\Log.txt";
+    b.session.Log.SetLogFileName(work + "\\Log.txt");
     std::vector<double> start, stop, bare;
     size_t opens = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -97,10 +96,12 @@ int main() {
     }
     std::printf("protection start: %zu locks over %d profiles, one folder holding %d .lsp files\n",
                 opens, kProfiles, kFiles);
-    std::printf("  start %.3f s (%.2f us/lock), stop %.3f s, bare deny-write opens %.3f s (%.2f us/open)\n",
-                Median(start), Median(start) * 1e6 / opens, Median(stop), Median(bare),
-                Median(bare) * 1e6 / opens);
-    std::printf("  ratio start/bare per locked file: %.2fx (aim: within 1.5x)\n", Median(start) / Median(bare));
+    std::printf(
+        "  start %.3f s (%.2f us/lock), stop %.3f s, bare deny-write opens %.3f s (%.2f us/open)\n",
+        Median(start), Median(start) * 1e6 / opens, Median(stop), Median(bare),
+        Median(bare) * 1e6 / opens);
+    std::printf("  ratio start/bare per locked file: %.2fx (aim: within 1.5x)\n",
+                Median(start) / Median(bare));
 
     // Log flush: 50 MB against empty, interleaved.
     const std::string big = work + "\\big.txt", empty = work + "\\empty.txt";
@@ -112,9 +113,11 @@ int main() {
     for (int round = 0; round < 21; ++round) {
         e2e::WriteBytes(empty, "");
         for (const std::string* path : {&big, &empty}) {
-            for (int i = 0; i < 20; ++i) AddLog(b.session, "CreateFile", "C:\\support\\acad.lsp");
+            ActivityLog& log = b.session.Log;
+            log.SetLogFileName(*path);
+            for (int i = 0; i < 20; ++i) log.AddLog("CreateFile", "C:\\support\\acad.lsp");
             auto t0 = Clock::now();
-            FlushLog(b.session, *path);
+            log.FlushLog();
             (path == &big ? bigT : emptyT).push_back(Seconds(Clock::now() - t0));
         }
     }
@@ -122,7 +125,7 @@ int main() {
                 Median(bigT) * 1e3, Median(emptyT) * 1e3);
     std::printf("  ratio 50 MB/empty: %.2fx (aim: under 1.2x)\n", Median(bigT) / Median(emptyT));
 
-    e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
+    e2e::Registry::DeleteTree(kAutoCadKey);
     e2e::RemoveTree(root);
     e2e::RemoveTree(work);
     return 0;

@@ -14,7 +14,7 @@
 
 #include "app/Controls.h"
 #include "platform/win32/Wide.h"
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using plat::win32::Widen;
 using Clock = std::chrono::steady_clock;
@@ -84,7 +84,7 @@ struct Profiles {
 Profiles Seed(const std::string& root, int filesPerFolder) {
     Profiles p;
     CreateDirectoryW(Widen(root).c_str(), nullptr);
-    e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
+    e2e::Registry::DeleteTree(kAutoCadKey);
     for (int i = 0; i < kProfiles; ++i) {
         const std::string dir = root + "\\p" + std::to_string(i);
         CreateDirectoryW(Widen(dir).c_str(), nullptr);
@@ -94,13 +94,14 @@ Profiles Seed(const std::string& root, int filesPerFolder) {
             p.files.back().push_back(dir + "\\lib" + std::to_string(f) + ".lsp");
             e2e::WriteBytes(p.files.back().back(), "(princ)\r\n");
         }
-        e2e::Registry::SeedProfile("R17.1\\ACAD-6001:804\\Profiles\\p" + std::to_string(i), dir + "\\acad",
-                                   dir + ";C:\\AutoCAD 2008\\support");
+        e2e::Registry::SeedProfile("R17.1\\ACAD-6001:804\\Profiles\\p" + std::to_string(i),
+                                   dir + "\\acad", dir + ";C:\\AutoCAD 2008\\support");
     }
     return p;
 }
 
-const char* const kGuards[] = {"acad2008.lsp", "acad.lsp", "acad2008doc.lsp", "acaddoc.lsp", "acad.mnl"};
+const char* const kGuards[] = {"acad2008.lsp", "acad.lsp", "acad2008doc.lsp", "acaddoc.lsp",
+                               "acad.mnl"};
 
 // The Win32 work of a start done bare: write the five guards of each folder,
 // then hold every guard and .lsp file open against writing. And of a stop:
@@ -111,8 +112,8 @@ struct Bare {
         const auto t0 = Clock::now();
         for (size_t i = 0; i < p.dirs.size(); ++i) {
             for (const char* g : kGuards) {
-                HANDLE h = CreateFileW(Widen(p.dirs[i] + "\\" + g).c_str(), GENERIC_WRITE, 0, nullptr,
-                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                HANDLE h = CreateFileW(Widen(p.dirs[i] + "\\" + g).c_str(), GENERIC_WRITE, 0,
+                                       nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
                 DWORD n = 0;
                 WriteFile(h, "(setq acad_lsp 1)(princ)\r\n", 26, &n, nullptr);
                 CloseHandle(h);
@@ -128,14 +129,14 @@ struct Bare {
         held.clear();
         for (const std::string& dir : p.dirs) {
             for (const char* g : kGuards) DeleteFileW(Widen(dir + "\\" + g).c_str());
-            CloseHandle(CreateFileW(Widen(dir + "\\acad2008.lsp").c_str(), GENERIC_WRITE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            CloseHandle(CreateFileW(Widen(dir + "\\acad2008.lsp").c_str(), GENERIC_WRITE, 0,
+                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         }
         return Ms(Clock::now() - t0);
     }
     static HANDLE Open(const std::string& path) {
-        return CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
 };
 
@@ -145,7 +146,8 @@ void RemoveGuardLeftovers(const Profiles& p) {
 
 // Start to a visible window of the given class.
 double ColdStart(const std::string& exe, const std::wstring& cls,
-                 const std::map<std::string, std::optional<std::string>>& env, const std::string& work) {
+                 const std::map<std::string, std::optional<std::string>>& env,
+                 const std::string& work) {
     const auto t0 = Clock::now();
     e2e::App app({work, env, exe});
     HWND found = nullptr;
@@ -167,8 +169,8 @@ double ColdStart(const std::string& exe, const std::wstring& cls,
 
 void Line(const char* what, double program, double bare, double aim) {
     const double ratio = program / bare;
-    std::printf("  %-58s %9.1f ms vs %9.1f ms  %5.2fx (aim <= %.1fx) %s\n", what, program, bare, ratio, aim,
-                ratio <= aim ? "ok" : "OVER");
+    std::printf("  %-58s %9.1f ms vs %9.1f ms  %5.2fx (aim <= %.1fx) %s\n", what, program, bare,
+                ratio, aim, ratio <= aim ? "ok" : "OVER");
 }
 
 }  // namespace
@@ -199,68 +201,73 @@ int main(int argc, char** argv) {
     }
 
     {
-    e2e::App app({work, {}, exe});
-    HWND w = app.Window();
-    if (!w || !Poll([&] { return IsWindowVisible(w) != 0; })) {
-        std::printf("the window did not show\n");
-        return 1;
-    }
-    Sleep(500);  // the banner's turn
-    const double idleMb = ResidentMb(app.Pid());
-
-    for (int files : {kFiles, 0}) {
-        Profiles p = Seed(root + (files ? "\\full" : "\\empty"), files);
-        std::vector<double> start, stop, bareStart, bareStop;
-        double lockedMb = 0;
-        for (int r = 0; r < kRounds; ++r) {
-            Bare bare;
-            bareStart.push_back(bare.Start(p));
-            bareStop.push_back(bare.Stop(p));
-            RemoveGuardLeftovers(p);
-
-            const auto t0 = Clock::now();
-            ClickSafeLock(w);
-            Poll([&] { return Caption(w) == "停止ACADDOC保护"; });
-            start.push_back(Ms(Clock::now() - t0));
-            if (files) lockedMb = ResidentMb(app.Pid());
-            const auto t1 = Clock::now();
-            ClickSafeLock(w);
-            Poll([&] { return Caption(w) == "开启ACADDOC保护"; });
-            stop.push_back(Ms(Clock::now() - t1));
-            RemoveGuardLeftovers(p);
+        e2e::App app({work, {}, exe});
+        HWND w = app.Window();
+        if (!w || !Poll([&] { return IsWindowVisible(w) != 0; })) {
+            std::printf("the window did not show\n");
+            return 1;
         }
-        if (files) {
-            std::printf("protection through the window, %d profiles x %d .lsp (%d locks):\n", kProfiles, files,
-                        kProfiles * (files + 5));
-            Line("start: click to caption / bare guard writes and opens", Median(start), Median(bareStart), 1.5);
-            Line("stop: click to caption / bare closes and deletes", Median(stop), Median(bareStop), 1.5);
-            std::printf("  resident memory: idle %.1f MB, holding the locks %.1f MB\n", idleMb, lockedMb);
-        } else {
-            std::printf("protection through the window, %d profiles with empty folders:\n", kProfiles);
-            Line("start: click to caption / bare guard writes and opens", Median(start), Median(bareStart), 2.0);
-        }
-    }
+        Sleep(500);  // the banner's turn
+        const double idleMb = ResidentMb(app.Pid());
 
-    // One report over 20 profiles into an area of 100,000 lines against a
-    // nearly empty one.
-    {
-        std::vector<double> big, small;
-        for (int r = 0; r < kRounds; ++r) {
-            for (int lines : {0, kAreaLines}) {
-                PasteLines(w, lines);
-                const LRESULT before = LineCount(w);
+        for (int files : {kFiles, 0}) {
+            Profiles p = Seed(root + (files ? "\\full" : "\\empty"), files);
+            std::vector<double> start, stop, bareStart, bareStop;
+            double lockedMb = 0;
+            for (int r = 0; r < kRounds; ++r) {
+                Bare bare;
+                bareStart.push_back(bare.Start(p));
+                bareStop.push_back(bare.Stop(p));
+                RemoveGuardLeftovers(p);
+
                 const auto t0 = Clock::now();
-                PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_Btn_GetInf, BN_CLICKED), 0);
-                Poll([&] { return LineCount(w) >= before + kProfiles + 3; });
-                (lines ? big : small).push_back(Ms(Clock::now() - t0));
+                ClickSafeLock(w);
+                Poll([&] { return Caption(w) == "停止ACADDOC保护"; });
+                start.push_back(Ms(Clock::now() - t0));
+                if (files) lockedMb = ResidentMb(app.Pid());
+                const auto t1 = Clock::now();
+                ClickSafeLock(w);
+                Poll([&] { return Caption(w) == "开启ACADDOC保护"; });
+                stop.push_back(Ms(Clock::now() - t1));
+                RemoveGuardLeftovers(p);
+            }
+            if (files) {
+                std::printf("protection through the window, %d profiles x %d .lsp (%d locks):\n",
+                            kProfiles, files, kProfiles * (files + 5));
+                Line("start: click to caption / bare guard writes and opens", Median(start),
+                     Median(bareStart), 1.5);
+                Line("stop: click to caption / bare closes and deletes", Median(stop),
+                     Median(bareStop), 1.5);
+                std::printf("  resident memory: idle %.1f MB, holding the locks %.1f MB\n", idleMb,
+                            lockedMb);
+            } else {
+                std::printf("protection through the window, %d profiles with empty folders:\n",
+                            kProfiles);
+                Line("start: click to caption / bare guard writes and opens", Median(start),
+                     Median(bareStart), 2.0);
             }
         }
-        std::printf("report of %d profiles:\n", kProfiles);
-        Line("area of 100,000 lines / nearly empty area", Median(big), Median(small), 1.2);
-    }
+
+        // One report over 20 profiles into an area of 100,000 lines against a
+        // nearly empty one.
+        {
+            std::vector<double> big, small;
+            for (int r = 0; r < kRounds; ++r) {
+                for (int lines : {0, kAreaLines}) {
+                    PasteLines(w, lines);
+                    const LRESULT before = LineCount(w);
+                    const auto t0 = Clock::now();
+                    PostMessageW(w, WM_COMMAND, MAKEWPARAM(IDC_Btn_GetInf, BN_CLICKED), 0);
+                    Poll([&] { return LineCount(w) >= before + kProfiles + 3; });
+                    (lines ? big : small).push_back(Ms(Clock::now() - t0));
+                }
+            }
+            std::printf("report of %d profiles:\n", kProfiles);
+            Line("area of 100,000 lines / nearly empty area", Median(big), Median(small), 1.2);
+        }
 
     }  // the copy is ended here, releasing its folders
-    e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
+    e2e::Registry::DeleteTree(kAutoCadKey);
     e2e::RemoveTree(root);
     e2e::RemoveTree(work);
     return 0;

@@ -9,8 +9,8 @@
 struct MoveAsideResult {
     enum class Failure { None, KeepOlder, Move };
     Failure failure = Failure::None;
-    std::string backup;      // path + "_"
-    std::string keptOlder;   // where an older backup went; empty when there was none
+    std::string backup;     // path + "_"
+    std::string keptOlder;  // where an older backup went; empty when there was none
     bool Moved() const { return failure == Failure::None; }
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainState.h"
+#include "session/Session.h"
 
 // The fourteen file names the acaddoc viruses use, for one release year.
 std::vector<std::string> BuildSuspectNames(const std::string& year);

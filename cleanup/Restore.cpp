@@ -1,30 +1,17 @@
 #include "cleanup/Restore.h"
 
+#include "cleanup/CleanupRun.h"
 #include "cleanup/QuickKill.h"
-#include "discovery/Report.h"
-#include "log/ActivityLog.h"
+#include "discovery/report/Report.h"
 
 void RestoreCommand(Session& s) {
-    if (s.State.ProtectionActive) {
-        s.View.AddMessage("目前处于保护状态,无法操作.");
-        return;
-    }
+    if (RefusedWhileProtected(s)) return;
     // After a restart nothing is known yet: find the profiles as the quick kill does.
     if (s.State.InstallCount == 0) InstallReport(s);
-    s.State.ProcessedDirs.Clear();
-    AddLog(s, "Recover file begin.", "");
-    int total = 0;
-    for (std::int32_t i = 0; i < s.State.InstallCount; ++i)
-        total += RestoreInstall(s, s.State.Installs[static_cast<size_t>(i)]);
-    if (total > 0) {
-        s.View.AddMessage("已还原" + std::to_string(total) + "个备份文件。");
-        AddLog(s, std::to_string(total) + " files of bakup found.", "");
-    } else {
-        s.View.AddMessage("未发现备份文件。");
-        AddLog(s, "Files of bakup not found.", "");
-    }
-    AddLog(s, "Recover file finish.", "");
-    FlushLog(s, s.Proc.LogFileName);
+    RunOverInstalls(s,
+                    {"Recover file begin.", "已还原", "个备份文件。", " files of bakup found.",
+                     "未发现备份文件。", "Files of bakup not found.", "Recover file finish."},
+                    RestoreInstall);
 }
 
 int RestoreInstall(Session& s, const TCADInstallInf& record) {
@@ -60,7 +47,7 @@ int RestoreDir(Session& s, const std::string& prefix) {
         bool moved;
         if (fs.FileExists(target)) {
             if (!IsPlaceholder(fs, target)) {
-                AddLog(s, "FileExists, Can't Recover", target);
+                s.Log.AddLog("FileExists, Can't Recover", target);
                 continue;
             }
             moved = fs.RenameReplacing(backup, target);
@@ -69,11 +56,11 @@ int RestoreDir(Session& s, const std::string& prefix) {
         }
         if (!moved) {
             s.View.AddMessage("恢复文件失败:" + target);
-            AddLog(s, "File Recover Fail", target);
+            s.Log.AddLog("File Recover Fail", target);
             continue;
         }
         s.View.AddMessage("已恢复文件:" + target);
-        AddLog(s, "File Recover Successful", target);
+        s.Log.AddLog("File Recover Successful", target);
         ++count;
     }
     return count;

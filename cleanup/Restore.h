@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/MainState.h"
+#include "session/Session.h"
 
 // "恢复误杀文件".
 void RestoreCommand(Session& s);

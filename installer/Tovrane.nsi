@@ -1,4 +1,4 @@
-; Tovrane's installer. Built by CMake (targets "installer" and "test_setup"):
+; Tovrane's installer. Built by CMake (target "installer"):
 ;   makensis -DARCH=x86|amd64 -DEXE=<Tovrane.exe> -DVERSION=<x.y.z> -DOUTFILE=<setup.exe> Tovrane.nsi
 ; The release is the 32-bit (x86) build; the amd64 build exists for tests on
 ; machines that cannot run 32-bit programs.

@@ -1,13 +1,13 @@
 #include "log/ActivityLog.h"
 
-void AddLog(Session& s, const std::string& event, const std::string& detail) {
-    s.Proc.LogBuffer += "\r\n" + s.Sys.Clock.DateTimeStamp() + " : " + event + "->\"" + detail + "\" ";
+void ActivityLog::AddLog(const std::string& event, const std::string& detail) {
+    buffer_ += "\r\n" + clock_.DateTimeStamp() + " : " + event + "->\"" + detail + "\" ";
 }
 
-bool FlushLog(Session& s, const std::string& path) {
+bool ActivityLog::FlushLog() {
     // Appending gives the bytes a rewrite of the whole file would: each group
     // starts with its records' CR LF, so one empty line stands before it.
-    if (!s.Sys.Files.AppendLine(path, s.Proc.LogBuffer + "\r\n")) return false;
-    s.Proc.LogBuffer.clear();
+    if (!files_.AppendLine(fileName_, buffer_ + "\r\n")) return false;
+    buffer_.clear();
     return true;
 }

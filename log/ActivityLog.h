@@ -1,15 +1,33 @@
-// The activity log: records gathered in LogBuffer while a command runs and
-// appended to Log.txt at its end.
+// The activity log: records gathered in a buffer while a command runs and
+// appended to the log file at its end.
 #pragma once
 
 #include <string>
 
-#include "app/MainState.h"
+#include "platform/Platform.h"
 
-// Appends one record: CR LF, date and time, " : ", event, "->\"", detail, "\" ".
-void AddLog(Session& s, const std::string& event, const std::string& detail);
+class ActivityLog {
+public:
+    ActivityLog(plat::Clock& clock, plat::FileSystem& files) : clock_(clock), files_(files) {}
 
-// Appends the buffered records to the file as one group followed by CR LF.
-// When the file cannot be written the records stay buffered for the next
-// flush; the caller goes on either way. True when written.
-bool FlushLog(Session& s, const std::string& path);
+    // Appends one record: CR LF, date and time, " : ", event, "->\"", detail, "\" ".
+    void AddLog(const std::string& event, const std::string& detail);
+
+    // Appends the buffered records to the log file as one group followed by
+    // CR LF. When the file cannot be written the records stay buffered for
+    // the next flush; the caller goes on either way. True when written.
+    bool FlushLog();
+
+    // The records not yet written.
+    const std::string& LogBuffer() const { return buffer_; }
+    // "Log.txt" once the program has started; a bare name is taken from the
+    // current folder.
+    const std::string& LogFileName() const { return fileName_; }
+    void SetLogFileName(const std::string& name) { fileName_ = name; }
+
+private:
+    plat::Clock& clock_;
+    plat::FileSystem& files_;
+    std::string buffer_;
+    std::string fileName_;
+};

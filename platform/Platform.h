@@ -19,16 +19,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One open registry key; closed by the destructor.
+// One open registry key; closed by the destructor. A read that fails for
+// another reason than the thing being absent (the key deleted meanwhile, no
+// right to read it) throws Error with the system's reason, which ends the
+// running command in the error box.
 class RegKey {
 public:
     virtual ~RegKey() = default;
-    // Names of the sub-keys, in the registry's enumeration order.
+    // Names of the sub-keys, in the registry's enumeration order. Throws
+    // Error when they cannot be listed to the end.
     virtual std::vector<std::string> SubKeyNames() = 0;
     // A REG_SZ or REG_EXPAND_SZ value as stored (never expanded); nullopt when
-    // missing. A value of another type throws Error.
+    // missing. Throws Error when it cannot be read or is of another type.
     virtual std::optional<std::string> ReadText(const std::string& name) = 0;
-    // A REG_DWORD value; nullopt when missing or of another type.
+    // A REG_DWORD value; nullopt when missing, of another type or unreadable.
     virtual std::optional<std::uint32_t> ReadInt(const std::string& name) = 0;
     virtual bool WriteInt(const std::string& name, std::uint32_t value) = 0;
 };
@@ -122,6 +126,9 @@ public:
     virtual void Open(const std::string& target) = 0;
     // A message box with an OK button titled "Tovrane".
     virtual void ShowMessage(const std::string& text) = 0;
+    // The error box: the same with the error icon, for an error that ended a
+    // command.
+    virtual void ShowError(const std::string& text) = 0;
     // A shell special folder (CSIDL number), without a trailing backslash;
     // empty when the shell does not know it.
     virtual std::string SpecialFolder(int folderId) = 0;

@@ -53,8 +53,15 @@ std::string DropLastChars(const std::string& s, size_t n) {
     return s.substr(0, OffsetOfLastChars(s, n));
 }
 
-std::string LastChars(const std::string& s, size_t n) {
-    return s.substr(OffsetOfLastChars(s, n));
+std::string LastChars(const std::string& s, size_t n) { return s.substr(OffsetOfLastChars(s, n)); }
+
+std::string ReplaceAll(const std::string& text, const std::string& old, const std::string& repl) {
+    if (old.empty()) return text;
+    std::string out;
+    size_t pos = 0;
+    for (size_t hit; (hit = text.find(old, pos)) != std::string::npos; pos = hit + old.size())
+        out.append(text, pos, hit - pos).append(repl);
+    return out.append(text, pos, std::string::npos);
 }
 
 bool WildMatch(const std::string& mask, const std::string& name) {
@@ -63,7 +70,8 @@ bool WildMatch(const std::string& mask, const std::string& name) {
 
 bool FileNameSafe(const std::string& s) {
     for (const unsigned char c : s)
-        if (c < 0x20 || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
+        if (c < 0x20 ||
+            std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
             return false;
     return true;
 }

@@ -18,6 +18,10 @@ std::string DropLastChars(const std::string& s, size_t n);
 // The last n characters of the text (all of it when shorter).
 std::string LastChars(const std::string& s, size_t n);
 
+// Replaces every occurrence of old, searched from the left; inserted text is
+// not searched again. An empty old leaves the text unchanged.
+std::string ReplaceAll(const std::string& text, const std::string& old, const std::string& repl);
+
 // True when the text can stand in a file name: none of \ / : * ? " < > |
 // and no control character.
 bool FileNameSafe(const std::string& s);

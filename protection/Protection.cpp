@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "discovery/Report.h"
-#include "log/ActivityLog.h"
+#include "discovery/report/Report.h"
 
 namespace {
 
@@ -25,8 +24,8 @@ void StartProtection(Session& s) {
         ProtectInstall(s, r);
         LockInstallFiles(s, r);
     });
-    AddLog(s, "VireRavuzar Begin", "");
-    FlushLog(s, s.Proc.LogFileName);
+    s.Log.AddLog("VireRavuzar Begin", "");
+    s.Log.FlushLog();
     s.View.SetProtectionCaptions("停止ACADDOC保护", "停止保护");
     if (s.Proc.Options.AutoHide) s.View.StartAutoHideTimer();
 }
@@ -37,8 +36,8 @@ void StopProtection(Session& s) {
     // two records is held by both.
     ForEachRecord(s, [](TCADInstallInf& r) { ReleaseInstallLocks(r); });
     ForEachRecord(s, [&](TCADInstallInf& r) { UnprotectInstall(s, r); });
-    AddLog(s, "VireRavuzar Stop", "");
-    FlushLog(s, s.Proc.LogFileName);
+    s.Log.AddLog("VireRavuzar Stop", "");
+    s.Log.FlushLog();
     s.View.SetProtectionCaptions("开启ACADDOC保护", "开启保护");
 }
 
@@ -68,7 +67,7 @@ bool WriteGuardFile(Session& s, const std::string& folder, TLSPfile& slot) {
     plat::FileSystem& fs = s.Sys.Files;
     if (!fs.DirExists(folder)) {
         s.View.AddMessage("没有发现路径:\"" + folder + "\".");
-        AddLog(s, "PathNotExists", folder);
+        s.Log.AddLog("PathNotExists", folder);
         return false;
     }
     const std::string path = folder + "\\" + slot.FileName;
@@ -77,19 +76,19 @@ bool WriteGuardFile(Session& s, const std::string& folder, TLSPfile& slot) {
         const int first = fs.ReadFirstByte(path);
         if (first > 0) {
             s.View.AddMessage("发现\"" + path + "\",请留意.");
-            AddLog(s, "FileExists", path);
+            s.Log.AddLog("FileExists", path);
             slot.Owned = false;
             return false;
         }
         if (!fs.Delete(path)) {
-            AddLog(s, "FileDelete Faile", path);
+            s.Log.AddLog("FileDelete Faile", path);
             return false;
         }
-        AddLog(s, "FileDelete", path);
+        s.Log.AddLog("FileDelete", path);
     }
     fs.WriteText(path, slot.Content + "\r\n");
     slot.Owned = true;
-    AddLog(s, "CreateFile", path);
+    s.Log.AddLog("CreateFile", path);
     return true;
 }
 
@@ -125,8 +124,7 @@ plat::FileLock OpenLocked(Session& s, const std::string& path) {
 
 std::vector<std::string> ListFilesByExt(Session& s, const std::string& folder,
                                         const std::string& extension) {
-    const std::string prefix =
-        !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
+    const std::string prefix = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
     std::vector<std::string> paths;
     for (const std::string& name : s.Sys.Files.ListNames(prefix + "*." + extension))
         paths.push_back(prefix + name);
@@ -150,18 +148,19 @@ void UnprotectInstall(Session& s, TCADInstallInf& record) {
     s.View.AddMessage(who + "保护已解除.");
 }
 
-bool RemoveGuardFile(Session& s, const std::string& folder, const std::string& year, TLSPfile& slot) {
+bool RemoveGuardFile(Session& s, const std::string& folder, const std::string& year,
+                     TLSPfile& slot) {
     if (!slot.Owned) return false;  // a file we did not write is never deleted
     plat::FileSystem& fs = s.Sys.Files;
     const std::string path = folder + "\\" + slot.FileName;
     if (!fs.FileExists(path)) return false;
     auto fail = [&] {
         s.Sys.Shell.ShowMessage(slot.FileName + "Delete Error!");
-        AddLog(s, "Delete Error", path);
+        s.Log.AddLog("Delete Error", path);
         return false;
     };
     if (!fs.Delete(path)) return fail();
-    AddLog(s, "DeleteFile", path);
+    s.Log.AddLog("DeleteFile", path);
     slot.Owned = false;
     // An empty year-numbered .lsp stays in place of the guard.
     if (slot.FileName.find(year + ".lsp") != std::string::npos) {

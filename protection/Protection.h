@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MainState.h"
+#include "session/Session.h"
 
 // The protection toggle: starts protection when it is off, stops it when on.
 void ProtectionCommand(Session& s);
@@ -21,4 +21,5 @@ std::vector<std::string> ListFilesByExt(Session& s, const std::string& folder,
 // Stop.
 void ReleaseInstallLocks(TCADInstallInf& record);
 void UnprotectInstall(Session& s, TCADInstallInf& record);
-bool RemoveGuardFile(Session& s, const std::string& folder, const std::string& year, TLSPfile& slot);
+bool RemoveGuardFile(Session& s, const std::string& folder, const std::string& year,
+                     TLSPfile& slot);

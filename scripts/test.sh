@@ -25,6 +25,11 @@ else
 fi
 jobs=$(nproc)
 
+stage "include order and format"
+tests/scripts/check-includes-test.sh | tail -n 1
+scripts/check-includes.sh
+scripts/check-format.sh
+
 . scripts/wine-env.sh
 cleanup() {
     wine_down

@@ -17,7 +17,9 @@ std::string StartupLinkPath(plat::Shell& shell, const std::string& name) {
 
 }  // namespace
 
-std::string GetSpecialFolder(plat::Shell& shell, int folderId) { return shell.SpecialFolder(folderId); }
+std::string GetSpecialFolder(plat::Shell& shell, int folderId) {
+    return shell.SpecialFolder(folderId);
+}
 
 bool CreateShellLink(plat::Shell& shell, const std::string& target, const std::string& arguments,
                      const std::string& workFolder, const std::string& linkPath) {

@@ -4,27 +4,20 @@
 
 namespace {
 
-const char* const kNames[] = {"AutoStart", "AutoProtect", "AutoKill", "AutoHide"};
-
-bool* Fields(TOptions& o, int i) {
-    bool* fields[] = {&o.AutoStart, &o.AutoProtect, &o.AutoKill, &o.AutoHide};
-    return fields[i];
-}
-
 // All four values, or nothing when one is missing or not an integer.
 std::optional<TOptions> ReadAll(plat::RegKey& key) {
     TOptions read;
-    for (int i = 0; i < 4; ++i) {
-        const std::optional<std::uint32_t> v = key.ReadInt(kNames[i]);
+    for (const OptionValue& o : kOptionValues) {
+        const std::optional<std::uint32_t> v = key.ReadInt(o.name);
         if (!v) return std::nullopt;
-        *Fields(read, i) = *v != 0;
+        read.*o.field = *v != 0;
     }
     return read;
 }
 
 bool WriteAll(plat::RegKey& key, TOptions options) {
-    for (int i = 0; i < 4; ++i)
-        if (!key.WriteInt(kNames[i], *Fields(options, i) ? 1 : 0)) return false;
+    for (const OptionValue& o : kOptionValues)
+        if (!key.WriteInt(o.name, options.*o.field ? 1 : 0)) return false;
     return true;
 }
 

@@ -10,6 +10,16 @@ struct TOptions {
     bool AutoHide = false;
 };
 
+// The registry value of each option, in the order they are read and written.
+struct OptionValue {
+    const char* name;
+    bool TOptions::*field;
+};
+inline constexpr OptionValue kOptionValues[] = {{"AutoStart", &TOptions::AutoStart},
+                                                {"AutoProtect", &TOptions::AutoProtect},
+                                                {"AutoKill", &TOptions::AutoKill},
+                                                {"AutoHide", &TOptions::AutoHide}};
+
 // The options live in HKEY_LOCAL_MACHINE\Software\Pellworth\Tovrane. A user
 // who may not write there keeps them under the same path in
 // HKEY_CURRENT_USER, which then takes precedence for that user. The 32-bit

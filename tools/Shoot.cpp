@@ -7,11 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/win32/Wide.h"
-#include "tests/e2e/Harness.h"
+#include "platform/win32/GdiHandles.h"
+#include "tests/common/Harness.h"
 
 using namespace e2e;
-using plat::win32::Widen;
 
 namespace {
 
@@ -24,12 +23,14 @@ bool SaveWindow(HWND hwnd, const std::string& path) {
     RECT r;
     GetWindowRect(hwnd, &r);
     const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    SelectObject(mem, old);
+    plat::win32::WindowDc screen;
+    plat::win32::MemoryDc mem(CreateCompatibleDC(screen.Get()));
+    plat::win32::BitmapHandle bmp(CreateCompatibleBitmap(screen.Get(), w, h));
+    if (!mem.Valid() || !bmp.Valid()) return false;
+    {
+        plat::win32::SelectedObject selected(mem.Get(), bmp.Get());
+        BitBlt(mem.Get(), 0, 0, w, h, screen.Get(), r.left, r.top, SRCCOPY);
+    }
 
     BITMAPINFOHEADER bi = {};
     bi.biSize = sizeof bi;
@@ -39,22 +40,16 @@ bool SaveWindow(HWND hwnd, const std::string& path) {
     bi.biBitCount = 24;
     const DWORD stride = ((w * 3 + 3) / 4) * 4;
     std::string pixels(stride * h, '\0');
-    GetDIBits(mem, bmp, 0, h, pixels.data(), reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+    GetDIBits(mem.Get(), bmp.Get(), 0, h, pixels.data(), reinterpret_cast<BITMAPINFO*>(&bi),
+              DIB_RGB_COLORS);
 
     BITMAPFILEHEADER bf = {};
     bf.bfType = 0x4D42;
     bf.bfOffBits = sizeof bf + sizeof bi;
     bf.bfSize = bf.bfOffBits + static_cast<DWORD>(pixels.size());
-    HANDLE f = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return false;
-    DWORD n = 0;
-    WriteFile(f, &bf, sizeof bf, &n, nullptr);
-    WriteFile(f, &bi, sizeof bi, &n, nullptr);
-    WriteFile(f, pixels.data(), static_cast<DWORD>(pixels.size()), &n, nullptr);
-    CloseHandle(f);
+    const std::string file = std::string(reinterpret_cast<const char*>(&bf), sizeof bf) +
+                             std::string(reinterpret_cast<const char*>(&bi), sizeof bi) + pixels;
+    if (!WriteBytes(path, file)) return false;
     std::printf("wrote %s\n", path.c_str());
     return true;
 }

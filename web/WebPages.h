@@ -1,11 +1,11 @@
 // Addresses of the maker's web pages. The site's base address is a build
-// setting (TOVRANE_SITE_BASE).
+// setting, TOVRANE_SITE_BASE, whose default CMakeLists.txt holds.
 #pragma once
 
 #include <string>
 
 #ifndef TOVRANE_SITE_BASE
-#define TOVRANE_SITE_BASE "https://www.pellworth.example"
+#error "TOVRANE_SITE_BASE is set by the build (CMakeLists.txt)"
 #endif
 
 namespace web {

@@ -8,6 +8,10 @@ namespace plat::memory {
 
 namespace {
 
+// What Windows says of a key deleted while open.
+const char kDeletedKey[] =
+    "Illegal operation attempted on a registry key that has been marked for deletion.";
+
 std::vector<std::string> SplitPath(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
@@ -25,13 +29,15 @@ std::vector<std::string> SplitPath(const std::string& path) {
 
 class MemoryKey : public RegKey {
 public:
-    explicit MemoryKey(MemoryRegistry::Node* node) : node_(node) {}
+    MemoryKey(MemoryRegistry::Node* node, std::string path) : node_(node), path_(std::move(path)) {}
     std::vector<std::string> SubKeyNames() override {
+        if (broken_) throw Error("Cannot list the sub-keys of \"" + path_ + "\". " + kDeletedKey);
         std::vector<std::string> names;
         for (const auto& child : node_->children) names.push_back(child.name);
         return names;
     }
     std::optional<std::string> ReadText(const std::string& name) override {
+        if (broken_) throw Error("Cannot read '" + name + "' of \"" + path_ + "\". " + kDeletedKey);
         const auto* value = Find(name);
         if (!value) return std::nullopt;
         if (value->first != ValueType::Sz && value->first != ValueType::ExpandSz)
@@ -39,12 +45,13 @@ public:
         return value->second;
     }
     std::optional<std::uint32_t> ReadInt(const std::string& name) override {
+        if (broken_) return std::nullopt;
         const auto* value = Find(name);
         if (!value || value->first != ValueType::Dword) return std::nullopt;
         return static_cast<std::uint32_t>(std::stoul(value->second));
     }
     bool WriteInt(const std::string& name, std::uint32_t v) override {
-        if (readOnly_) return false;
+        if (readOnly_ || broken_) return false;
         if (auto* value = Find(name)) {
             *value = {ValueType::Dword, std::to_string(v)};
             return true;
@@ -53,6 +60,7 @@ public:
         return true;
     }
     bool readOnly_ = false;
+    bool broken_ = false;
 
 private:
     std::pair<ValueType, std::string>* Find(const std::string& name) {
@@ -61,6 +69,7 @@ private:
         return nullptr;
     }
     MemoryRegistry::Node* node_;
+    std::string path_;
 };
 
 }  // namespace
@@ -85,7 +94,8 @@ MemoryRegistry::Node* MemoryRegistry::Find(const std::string& path, bool create)
 bool MemoryRegistry::Below(const std::string& path, const std::set<std::string>& keys) {
     const std::string up = Upper(path);
     for (const std::string& d : keys)
-        if (up == d || (up.size() > d.size() && up.compare(0, d.size(), d) == 0 && up[d.size()] == '\\'))
+        if (up == d ||
+            (up.size() > d.size() && up.compare(0, d.size(), d) == 0 && up[d.size()] == '\\'))
             return true;
     return false;
 }
@@ -114,8 +124,9 @@ std::unique_ptr<RegKey> MemoryRegistry::OpenKey(const std::string& path, bool cr
     if (create && readOnly) return nullptr;  // creating asks for write access
     Node* node = Find(path, create);
     if (!node) return nullptr;
-    auto key = std::make_unique<MemoryKey>(node);
+    auto key = std::make_unique<MemoryKey>(node, path);
     key->readOnly_ = readOnly;
+    key->broken_ = broken_.count(Upper(path)) > 0;
     return key;
 }
 
@@ -248,7 +259,8 @@ void MemoryFileSystem::WriteText(const std::string& path, const std::string& tex
 
 bool MemoryFileSystem::AppendLine(const std::string& path, const std::string& text) {
     const std::string key = Key(path);
-    if (held_.count(key) || failWrite_.count(key) || !DirExists(Parent(Absolute(path)))) return false;
+    if (held_.count(key) || failWrite_.count(key) || !DirExists(Parent(Absolute(path))))
+        return false;
     Entry* e = Find(path);
     if (e && e->isDir) return false;
     if (!e) {
@@ -262,7 +274,8 @@ bool MemoryFileSystem::AppendLine(const std::string& path, const std::string& te
 
 bool MemoryFileSystem::CanAppend(const std::string& path) {
     const std::string key = Key(path);
-    if (held_.count(key) || failWrite_.count(key) || !DirExists(Parent(Absolute(path)))) return false;
+    if (held_.count(key) || failWrite_.count(key) || !DirExists(Parent(Absolute(path))))
+        return false;
     const Entry* e = Find(path);
     return !(e && e->isDir);
 }
@@ -286,7 +299,8 @@ bool MemoryFileSystem::Delete(const std::string& path) {
 
 bool MemoryFileSystem::RenameFile(const std::string& from, const std::string& to) {
     const std::string key = Key(from);
-    if (Blocked(key) || failRename_.count(key) || Find(to) || !DirExists(Parent(Absolute(to)))) return false;
+    if (Blocked(key) || failRename_.count(key) || Find(to) || !DirExists(Parent(Absolute(to))))
+        return false;
     Entry* e = Find(from);
     if (!e || e->isDir) return false;
     e->path = Absolute(to);

@@ -27,6 +27,9 @@ public:
     // The key can be read but not created or written, as for a standard user
     // under HKEY_LOCAL_MACHINE.
     void DenyWrite(const std::string& path) { readOnly_.insert(Upper(path)); }
+    // The key opens, but listing its sub-keys and reading its values fail
+    // after that, as when another program deletes it meanwhile.
+    void FailAfterOpen(const std::string& path) { broken_.insert(Upper(path)); }
     std::optional<std::pair<ValueType, std::string>> Value(const std::string& keyPath,
                                                            const std::string& name);
 
@@ -45,7 +48,7 @@ private:
     Node* Find(const std::string& path, bool create);
     static bool Below(const std::string& path, const std::set<std::string>& keys);
     Node root_;
-    std::set<std::string> denied_, readOnly_;
+    std::set<std::string> denied_, readOnly_, broken_;
 };
 
 class MemoryFileSystem : public FileSystem {
@@ -66,7 +69,6 @@ public:
     // Another program holds the file open without sharing: every open,
     // read, write, delete and rename of it fails.
     void HoldByOther(const std::string& path) { held_.insert(Key(path)); }
-    void Release(const std::string& path) { held_.erase(Key(path)); }
 
     // Locks this file system has handed out and not yet closed.
     size_t OpenLockCount() const { return locks_.size(); }
@@ -120,9 +122,12 @@ public:
     explicit MemoryShell(MemoryFileSystem* files = nullptr) : files_(files) {}
     std::vector<std::string> opened;
     std::vector<std::string> boxes;
+    std::vector<std::string> errors;  // error boxes
     std::map<int, std::string> folders = {
-        {kStartupFolder, "C:\\Users\\张工\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
-        {kCommonStartupFolder, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp"},
+        {kStartupFolder,
+         "C:\\Users\\张工\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
+        {kCommonStartupFolder,
+         "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp"},
         {kLocalAppDataFolder, "C:\\Users\\张工\\AppData\\Local"}};
     struct Link {
         std::string target, arguments, workFolder;
@@ -132,6 +137,7 @@ public:
 
     void Open(const std::string& target) override { opened.push_back(target); }
     void ShowMessage(const std::string& text) override { boxes.push_back(text); }
+    void ShowError(const std::string& text) override { errors.push_back(text); }
     std::string SpecialFolder(int folderId) override;
     // Also writes a file at the path when a file system was given.
     bool SaveShellLink(const std::string& target, const std::string& arguments,

@@ -91,9 +91,9 @@ bool Win32FileSystem::AppendLine(const std::string& path, const std::string& tex
     bytes += ToGbk(text);
     if (!SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN)) return false;
     DWORD written = 0;
-    const bool ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                              nullptr) &&
-                    written == bytes.size() && FlushFileBuffers(file.Get());
+    const bool ok =
+        WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size() && FlushFileBuffers(file.Get());
     if (!ok) {
         // Cut off a partial write, so that a later retry does not repeat it.
         SetFilePointerEx(file.Get(), size, nullptr, FILE_BEGIN);
@@ -123,7 +123,8 @@ bool Win32FileSystem::CanAppend(const std::string& path) {
 bool Win32FileSystem::CreateDirs(const std::string& path) {
     if (DirExists(path)) return true;
     const size_t slash = path.find_last_of('\\');
-    if (slash != std::string::npos && slash > 0 && path[slash - 1] != ':' && path[slash - 1] != '\\')
+    if (slash != std::string::npos && slash > 0 && path[slash - 1] != ':' &&
+        path[slash - 1] != '\\')
         CreateDirs(path.substr(0, slash));
     return CreateDirectoryW(Widen(path).c_str(), nullptr) != 0 || DirExists(path);
 }

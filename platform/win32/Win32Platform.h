@@ -55,6 +55,7 @@ public:
     void SetBeforeBox(std::function<void()> beforeBox) { beforeBox_ = std::move(beforeBox); }
     void Open(const std::string& target) override;
     void ShowMessage(const std::string& text) override;
+    void ShowError(const std::string& text) override;
     std::string SpecialFolder(int folderId) override;
     bool SaveShellLink(const std::string& target, const std::string& arguments,
                        const std::string& workFolder, const std::string& linkPath) override;
@@ -71,6 +72,17 @@ public:
 private:
     SYSTEMTIME last_ = {};
     std::string stamp_;
+};
+
+// The services of the current user on the real system, for the program and
+// the tests that run its commands.
+struct Win32Services {
+    Win32Registry CurrentUser{HKEY_CURRENT_USER};
+    Win32Registry LocalMachine{HKEY_LOCAL_MACHINE};
+    Win32FileSystem Files;
+    Win32Environment Env;
+    Win32Shell Shell;
+    Win32Clock Clock;
 };
 
 }  // namespace plat::win32

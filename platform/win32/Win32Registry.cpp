@@ -8,25 +8,25 @@ namespace {
 
 class Win32Key : public RegKey {
 public:
-    explicit Win32Key(KeyHandle key) : key_(std::move(key)) {}
+    Win32Key(KeyHandle key, std::string path) : key_(std::move(key)), path_(std::move(path)) {}
 
     std::vector<std::string> SubKeyNames() override {
         std::vector<std::string> names;
         DWORD count = 0, maxLen = 0;
-        if (RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, &count, &maxLen, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            return names;
+        LONG rc = RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, &count, &maxLen, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (rc != ERROR_SUCCESS) ThrowListError(rc);
         std::wstring buf(maxLen + 1, L'\0');
         for (DWORD i = 0;; ++i) {
             DWORD len = static_cast<DWORD>(buf.size());
-            const LONG rc =
-                RegEnumKeyExW(key_.Get(), i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
+            rc = RegEnumKeyExW(key_.Get(), i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
             if (rc == ERROR_MORE_DATA) {  // a key added since the query
                 buf.resize(buf.size() * 2);
                 --i;
                 continue;
             }
-            if (rc != ERROR_SUCCESS) break;
+            if (rc == ERROR_NO_MORE_ITEMS) break;
+            if (rc != ERROR_SUCCESS) ThrowListError(rc);
             names.push_back(Narrow(std::wstring(buf.data(), len)));
         }
         return names;
@@ -37,7 +37,7 @@ public:
         DWORD type = 0, size = 0;
         LONG rc = RegQueryValueExW(key_.Get(), wname.c_str(), nullptr, &type, nullptr, &size);
         if (rc == ERROR_FILE_NOT_FOUND) return std::nullopt;
-        if (rc != ERROR_SUCCESS) return std::nullopt;
+        if (rc != ERROR_SUCCESS) ThrowReadError(name, rc);
         if (type != REG_SZ && type != REG_EXPAND_SZ)
             throw Error("Invalid data type for '" + name + "'");
         std::wstring value;
@@ -50,7 +50,8 @@ public:
                 size = bytes;
                 continue;
             }
-            if (rc != ERROR_SUCCESS) return std::nullopt;
+            if (rc == ERROR_FILE_NOT_FOUND) return std::nullopt;  // deleted since the first query
+            if (rc != ERROR_SUCCESS) ThrowReadError(name, rc);
             if (type != REG_SZ && type != REG_EXPAND_SZ)
                 throw Error("Invalid data type for '" + name + "'");
             value.resize(bytes / sizeof(wchar_t));
@@ -77,15 +78,24 @@ public:
     }
 
 private:
+    [[noreturn]] void ThrowListError(LONG rc) const {
+        throw Error("Cannot list the sub-keys of \"" + path_ + "\". " +
+                    ErrorText(static_cast<unsigned long>(rc)));
+    }
+    [[noreturn]] void ThrowReadError(const std::string& name, LONG rc) const {
+        throw Error("Cannot read '" + name + "' of \"" + path_ + "\". " +
+                    ErrorText(static_cast<unsigned long>(rc)));
+    }
+
     KeyHandle key_;
+    std::string path_;  // for the error texts
 };
 
 }  // namespace
 
 bool Win32Registry::KeyExists(const std::string& path) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(root_, Widen(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyExW(root_, Widen(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
 }
@@ -99,7 +109,7 @@ std::unique_ptr<RegKey> Win32Registry::OpenKey(const std::string& path, bool cre
     else
         rc = RegOpenKeyExW(root_, Widen(path).c_str(), 0, KEY_READ, &key);
     if (rc != ERROR_SUCCESS) return nullptr;
-    return std::make_unique<Win32Key>(KeyHandle(key));
+    return std::make_unique<Win32Key>(KeyHandle(key), path);
 }
 
 bool Win32Registry::DeleteKey(const std::string& path) {

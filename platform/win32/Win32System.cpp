@@ -46,6 +46,11 @@ void Win32Shell::ShowMessage(const std::string& text) {
     MessageBoxW(owner_, Widen(text).c_str(), L"Tovrane", MB_OK);
 }
 
+void Win32Shell::ShowError(const std::string& text) {
+    if (beforeBox_) beforeBox_();
+    MessageBoxW(owner_, Widen(text).c_str(), L"Tovrane", MB_OK | MB_ICONERROR);
+}
+
 std::string Win32Shell::SpecialFolder(int folderId) {
     wchar_t path[MAX_PATH] = {};
     if (!SHGetSpecialFolderPathW(owner_, path, folderId, FALSE)) return std::string();

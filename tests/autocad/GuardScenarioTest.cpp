@@ -20,7 +20,7 @@ struct MemoryMachine : guards::Machine, SessionFixture {
     }
     void SeedProfile(const std::string& profileKey, const std::string& menuFile,
                      const std::string& acad) override {
-        const std::string p = "Software\\Autodesk\\AutoCAD\\" + profileKey;
+        const std::string p = std::string(kAutoCadKey) + "\\" + profileKey;
         reg.SetValue(p + "\\General Configuration", "MenuFile", plat::memory::ValueType::ExpandSz,
                      menuFile);
         reg.SetValue(p + "\\General", "ACAD", plat::memory::ValueType::ExpandSz, acad);

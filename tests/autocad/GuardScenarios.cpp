@@ -38,7 +38,7 @@ struct Layout {
     std::string Expand(std::string text) const { return Swap(text, false); }
     std::string Alias(std::string text) const { return Swap(text, true); }
 
-  private:
+private:
     std::string Swap(std::string text, bool toAlias) const {
         for (const auto& [alias, path] : folders) {
             const std::string& from = toAlias ? path : alias;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/MainState.h"
 #include "platform/Platform.h"
+#include "session/Session.h"
 
 namespace guards {
 
@@ -38,7 +38,7 @@ struct Scenario {
 
 // What a scenario needs of the machine the program runs on.
 class Machine {
-  public:
+public:
     virtual ~Machine() = default;
     virtual ::Session& Program() = 0;
     virtual plat::FileSystem& Files() = 0;

@@ -256,7 +256,7 @@ namespace {
 // Binds symbols for the length of a call and restores them after, as
 // AutoLISP's dynamic scoping does (also when an error unwinds the call).
 class Bindings {
-  public:
+public:
     explicit Bindings(Namespace& ns) : ns_(ns) {}
     ~Bindings() {
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
@@ -273,7 +273,7 @@ class Bindings {
         ns_[name] = v;
     }
 
-  private:
+private:
     Namespace& ns_;
     std::vector<std::pair<std::string, std::optional<Value>>> saved_;
 };

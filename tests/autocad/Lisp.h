@@ -53,12 +53,12 @@ struct Hang : std::runtime_error {
 
 // Reads the expressions of a text one at a time.
 class Reader {
-  public:
+public:
     explicit Reader(std::string text) : text_(std::move(text)) {}
     // The next expression, nullopt at the end; Error on malformed input.
     std::optional<Value> Next();
 
-  private:
+private:
     Value ReadForm();
     void SkipBlank();
     std::string text_;
@@ -70,7 +70,7 @@ std::string Prin1(const Value& v);
 
 // What the evaluator asks of AutoCAD.
 class Host {
-  public:
+public:
     virtual ~Host() = default;
     virtual void Print(const std::string& text) = 0;      // to the command line
     virtual Value FindFile(const std::string& name) = 0;  // full path or nil
@@ -84,7 +84,7 @@ class Host {
 using Namespace = std::map<std::string, Value>;
 
 class Interpreter {
-  public:
+public:
     // ns: the drawing's symbols; board: the session's blackboard.
     Interpreter(Host& host, Namespace& ns, Namespace& board, long long stepBudget = 10000)
         : host_(host), ns_(ns), board_(board), stepsLeft_(stepBudget) {}
@@ -94,7 +94,7 @@ class Interpreter {
     // empty, when given, tells whether the text held no expression.
     Value EvalText(const std::string& text, bool* empty = nullptr);
 
-  private:
+private:
     Value Special(const std::string& name, const std::vector<Value>& form);
     Value Call(const Value& fn, const std::vector<Value>& args);
     Value Builtin(const std::string& name, const std::vector<Value>& args);

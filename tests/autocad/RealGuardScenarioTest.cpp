@@ -1,13 +1,13 @@
 // The scenario table on the real Win32 API: the guards as written to disk in
 // code page 936 and read back through the platform, real read-only and hidden
 // attributes, real deny-write locks.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include "platform/win32/Wide.h"
 #include "tests/autocad/GuardScenarios.h"
+#include "tests/common/Harness.h"
 #include "tests/common/Win32Session.h"
-#include "tests/e2e/Harness.h"
 
 namespace {
 
@@ -15,19 +15,19 @@ struct RealMachine : guards::Machine, Win32Session {
     std::string base = e2e::TempFolder("tovrane-autocad");
 
     RealMachine() {
-        e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
-        session.Proc.LogFileName = base + "\\Log.txt";
+        e2e::Registry::DeleteTree(kAutoCadKey);
+        session.Log.SetLogFileName(base + "\\Log.txt");
     }
     ~RealMachine() override {
-        e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
+        e2e::Registry::DeleteTree(kAutoCadKey);
         e2e::RemoveTree(base);
     }
     ::Session& Program() override { return session; }
-    plat::FileSystem& Files() override { return files; }
+    plat::FileSystem& Files() override { return sys.Files; }
     std::string Base() override { return base; }
-    void MakeDir(const std::string& path) override { files.CreateDirs(path); }
+    void MakeDir(const std::string& path) override { sys.Files.CreateDirs(path); }
     void Plant(const std::string& path, const std::string& text, bool readOnlyHidden) override {
-        files.CreateDirs(path.substr(0, path.rfind('\\')));
+        sys.Files.CreateDirs(path.substr(0, path.rfind('\\')));
         ASSERT_TRUE(e2e::WriteBytes(path, plat::win32::ToGbk(text))) << path;
         if (readOnlyHidden)
             SetFileAttributesW(plat::win32::Widen(path).c_str(),

@@ -51,7 +51,7 @@ struct Drawing {
 };
 
 class Session : private lisp::Host {
-  public:
+public:
     Session(plat::FileSystem& files, Profile profile)
         : files_(files), profile_(std::move(profile)) {}
 
@@ -61,7 +61,7 @@ class Session : private lisp::Host {
     const std::vector<std::string>& Deleted() const { return deleted_; }
     int AcadLspAsDoc() const { return profile_.acadLspAsDoc; }
 
-  private:
+private:
     void LoadStartupFile(const std::string& name, bool programOnly, lisp::Namespace& ns);
     std::optional<std::string> Search(const std::string& name) const;
     std::optional<std::string> SearchIn(const std::vector<std::string>& folders,

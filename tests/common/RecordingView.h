@@ -1,11 +1,12 @@
 // A main-window view that records what the commands do to it.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "app/MainState.h"
+#include "session/Session.h"
 
 struct RecordingView : MainView {
     std::vector<std::string> lines;
@@ -29,6 +30,16 @@ struct RecordingView : MainView {
     TOptions PanelOptions() override { return panel; }
     void SetPanelOptions(const TOptions& options) override { panel = options; }
     void SetPanelAutoStart(bool ticked) override { panel.AutoStart = ticked; }
+    // The lines after the last installation report (its heading down to the
+    // line that ends it: the empty line after the list, or "尚未安装AutoCAD."),
+    // so that a line more in a report moves nothing after it.
+    std::vector<std::string> AfterReport() const {
+        const auto heading = std::find(lines.rbegin(), lines.rend(), "本机的AutoCAD配置如下:");
+        if (heading == lines.rend()) return {};
+        for (auto it = heading.base(); it != lines.end(); ++it)
+            if (it->empty() || *it == "尚未安装AutoCAD.") return {it + 1, lines.end()};
+        return {};
+    }
     // The lines added since the mark, and a new mark.
     std::vector<std::string> Since(size_t& mark) {
         std::vector<std::string> out(lines.begin() + static_cast<long>(mark), lines.end());

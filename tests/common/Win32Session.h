@@ -1,19 +1,14 @@
 // A session on the real Win32 platform with a recording view.
 #pragma once
 
-#include <windows.h>
-
-#include "app/MainState.h"
 #include "platform/win32/Win32Platform.h"
+#include "session/Session.h"
 #include "tests/common/RecordingView.h"
 
 struct Win32Session {
-    plat::win32::Win32Registry registry{HKEY_CURRENT_USER};
-    plat::win32::Win32Registry machine{HKEY_LOCAL_MACHINE};
-    plat::win32::Win32FileSystem files;
-    plat::win32::Win32Environment env;
-    plat::win32::Win32Shell shell;
-    plat::win32::Win32Clock clock;
+    plat::win32::Win32Services sys;
     RecordingView view;
-    Session session{Services{registry, machine, files, env, shell, clock}, view, {}, {}};
+    Session session{
+        Services{sys.CurrentUser, sys.LocalMachine, sys.Files, sys.Env, sys.Shell, sys.Clock},
+        view};
 };

@@ -3,7 +3,7 @@
 
 #include "platform/Text.h"
 #include "platform/win32/Wide.h"
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using namespace e2e;
 using plat::win32::Widen;
@@ -11,20 +11,26 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const Lines kWarning = {
-    "    本杀毒仅为保证免疫工作需要而设的简单杀毒，不能保证杀毒效果彻", "",
-    "底，也不能保证杀毒后AUTOCAD或其扩展应用均能顺利加载。建议用户使用", "",
-    "本软件前先用其他专业CAD杀毒软件进行全面查杀，确保CAD无毒后再运行", "",
-    "免疫保护。如遇到AUTOCAD或其扩展应用不能顺利加载的情况，可尝试\"开", "",
-    "启Acaddoc保护\"后再启动CAD，或者点击[恢复误杀文件] 按钮进行恢复。", "",
-    "本窗体下方按钮提供了网上一些CAD病毒专杀工具的信息，需要的用户可以", "",
-    "自行下载试用，但本工具不对有关第三方工具负责。", "",
-    "    是否确定继续进行此次杀毒？"};
+const Lines kWarning = {"    本杀毒仅为保证免疫工作需要而设的简单杀毒，不能保证杀毒效果彻",
+                        "",
+                        "底，也不能保证杀毒后AUTOCAD或其扩展应用均能顺利加载。建议用户使用",
+                        "",
+                        "本软件前先用其他专业CAD杀毒软件进行全面查杀，确保CAD无毒后再运行",
+                        "",
+                        "免疫保护。如遇到AUTOCAD或其扩展应用不能顺利加载的情况，可尝试\"开",
+                        "",
+                        "启Acaddoc保护\"后再启动CAD，或者点击[恢复误杀文件] 按钮进行恢复。",
+                        "",
+                        "本窗体下方按钮提供了网上一些CAD病毒专杀工具的信息，需要的用户可以",
+                        "",
+                        "自行下载试用，但本工具不对有关第三方工具负责。",
+                        "",
+                        "    是否确定继续进行此次杀毒？"};
 
 struct CleanupWindow : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         work = TempFolder("tovrane-e2e-clean");
         support = TempFolder("tovrane-e2e-用户支持");
         program = TempFolder("tovrane-e2e-程序");
@@ -35,7 +41,7 @@ struct CleanupWindow : ::testing::Test {
         WriteBytes(program + "\\acad.fas", "FAS4");
     }
     void TearDown() override {
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         for (const std::string& d : {work, support, program}) RemoveTree(d);
     }
     // Presses "快速简易杀毒" and waits for the dialog.
@@ -48,13 +54,8 @@ struct CleanupWindow : ::testing::Test {
 };
 
 std::string FocusText(DWORD pid) {
-    for (HWND h : ProcessWindows(pid)) {
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof info;
-        if (GetGUIThreadInfo(GetWindowThreadProcessId(h, nullptr), &info) && info.hwndFocus)
-            return WindowText(info.hwndFocus);
-    }
-    return "";
+    HWND focus = FocusedWindow(pid);
+    return focus ? WindowText(focus) : "";
 }
 
 }  // namespace
@@ -100,20 +101,23 @@ TEST_F(CleanupWindow, KillMovesSuspectsAsideAndRestoreBringsThemBackAfterARestar
         ASSERT_TRUE(ok);
         Click(ok);
         EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
-        ASSERT_TRUE(app.WaitForMessage("已处理3个病毒文件。")) << ::testing::PrintToString(app.Messages());
+        ASSERT_TRUE(app.WaitForMessage("已处理3个病毒文件。"))
+            << ::testing::PrintToString(app.Messages());
         const Lines lines = app.Messages();
         EXPECT_EQ(Lines(lines.end() - 7, lines.end()),
                   (Lines{"搜索目录:" + program, "发现并处理文件:" + program + "\\acad.fas",
-                         "发现并处理文件:" + program + "\\acad2008.lsp", "搜索目录:" + program + "\\AutoCAD 2008\\..",
-                         "搜索目录:" + support, "发现并处理文件:" + support + "\\acaddoc.lsp",
-                         "已处理3个病毒文件。"}));
+                         "发现并处理文件:" + program + "\\acad2008.lsp",
+                         "搜索目录:" + program + "\\AutoCAD 2008\\..", "搜索目录:" + support,
+                         "发现并处理文件:" + support + "\\acaddoc.lsp", "已处理3个病毒文件。"}));
         EXPECT_EQ(ReadBytes(support + "\\acaddoc.lsp_"), std::optional<std::string>("(virus)\r\n"));
         EXPECT_FALSE(ReadBytes(support + "\\acaddoc.lsp"));
         EXPECT_EQ(ReadBytes(program + "\\acad2008.lsp"), std::optional<std::string>(""));
-        EXPECT_EQ(ReadBytes(program + "\\acad2008.lsp_"), std::optional<std::string>("(autodesk)\r\n"));
+        EXPECT_EQ(ReadBytes(program + "\\acad2008.lsp_"),
+                  std::optional<std::string>("(autodesk)\r\n"));
         // The log is written after the total is shown.
         EXPECT_TRUE(WaitFor([&] {
-            return ReadBytes(work + "\\Log.txt").value_or("").find("3 virus found.->\"\" ") != std::string::npos;
+            return ReadBytes(work + "\\Log.txt").value_or("").find("3 virus found.->\"\" ") !=
+                   std::string::npos;
         }));
         app.Press("退 出 程 序");
         ASSERT_TRUE(app.WaitForExit());
@@ -127,7 +131,8 @@ TEST_F(CleanupWindow, KillMovesSuspectsAsideAndRestoreBringsThemBackAfterARestar
     EXPECT_EQ(ReadBytes(program + "\\acad.fas"), std::optional<std::string>("FAS4"));
     EXPECT_FALSE(ReadBytes(program + "\\acad2008.lsp_"));
     EXPECT_TRUE(WaitFor([&] {
-        return ReadBytes(work + "\\Log.txt").value_or("").find("3 files of bakup found.->\"\" ") != std::string::npos;
+        return ReadBytes(work + "\\Log.txt").value_or("").find("3 files of bakup found.->\"\" ") !=
+               std::string::npos;
     }));
 }
 
@@ -142,6 +147,7 @@ TEST_F(CleanupWindow, BusyWhileProtected) {
     app.Press("恢复误杀文件");
     EXPECT_TRUE(WaitFor([&] { return app.Messages().size() == before + 2; }));
     const Lines lines = app.Messages();
-    EXPECT_EQ(Lines(lines.end() - 2, lines.end()), (Lines{"目前处于保护状态,无法操作.", "目前处于保护状态,无法操作."}));
+    EXPECT_EQ(Lines(lines.end() - 2, lines.end()),
+              (Lines{"目前处于保护状态,无法操作.", "目前处于保护状态,无法操作."}));
     EXPECT_FALSE(app.WaitForDialog("注意", std::chrono::milliseconds(300)));
 }

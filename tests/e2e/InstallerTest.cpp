@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/Wide.h"
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using namespace e2e;
 using plat::win32::Narrow;
@@ -20,11 +20,14 @@ std::string ShellFolder(int csidl) {
     return Narrow(path);
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+    return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool KeyExists(const std::string& key) {
     HKEY h = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
     RegCloseKey(h);
     return true;
 }

@@ -1,25 +1,15 @@
 // Keyboard use of the main window and the dialog, and the layout at high DPI.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using namespace e2e;
 using Lines = std::vector<std::string>;
 
 namespace {
 
-HWND Focus(DWORD pid) {
-    for (HWND h : ProcessWindows(pid)) {
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof info;
-        if (GetGUIThreadInfo(GetWindowThreadProcessId(h, nullptr), &info) && info.hwndFocus)
-            return info.hwndFocus;
-    }
-    return nullptr;
-}
-
 std::string FocusName(DWORD pid) {
-    HWND f = Focus(pid);
+    HWND f = FocusedWindow(pid);
     if (!f) return "<none>";
     wchar_t cls[32] = {};
     GetClassNameW(f, cls, 32);
@@ -27,16 +17,12 @@ std::string FocusName(DWORD pid) {
 }
 
 // A key pressed on the focused control, through the program's message loop.
-void PressKey(DWORD pid, WPARAM key) {
-    HWND f = Focus(pid);
-    PostMessageW(f, WM_KEYDOWN, key, 1);
-    PostMessageW(f, WM_KEYUP, key, 0xC0000001);
-}
+void PressKey(DWORD pid, WPARAM key) { PostKey(FocusedWindow(pid), key); }
 
 struct Keyboard : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
-        Registry::DeleteTree("Software\\Autodesk\\AutoCAD");
+        Registry::DeleteTree(kAutoCadKey);
         work = TempFolder("tovrane-e2e-keys");
     }
     void TearDown() override { RemoveTree(work); }
@@ -61,9 +47,20 @@ TEST_F(Keyboard, TabVisitsEveryControlInOrder) {
     app.Press(">");
     ASSERT_TRUE(WaitFor([&] { return app.Width() == 703; }));
     SetFocus(nullptr);
-    const Lines order = {"开启ACADDOC保护", "<memo>", "快速简易杀毒", "恢复误杀文件", "随系统启动",
-                         "启动后自动开启保护", "应用", "保护时主动杀毒", "启动保护后自动隐藏",
-                         "显示 CAD信息", "退 出 程 序", "查看日志文件", "关于本软件", "开启ACADDOC保护"};
+    const Lines order = {"开启ACADDOC保护",
+                         "<memo>",
+                         "快速简易杀毒",
+                         "恢复误杀文件",
+                         "随系统启动",
+                         "启动后自动开启保护",
+                         "应用",
+                         "保护时主动杀毒",
+                         "启动保护后自动隐藏",
+                         "显示 CAD信息",
+                         "退 出 程 序",
+                         "查看日志文件",
+                         "关于本软件",
+                         "开启ACADDOC保护"};
     // ">" took the focus with the click; it is no tab stop, so Tab leaves it
     // for the first control.
     Lines seen;

@@ -2,7 +2,7 @@
 // the real program's windows.
 #include <gtest/gtest.h>
 
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using namespace e2e;
 using Lines = std::vector<std::string>;
@@ -26,10 +26,10 @@ void SeedProfile(const std::string& release, const std::string& product, const s
 struct MainWindow : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         work = TempFolder("tovrane-e2e");
     }
-    void TearDown() override { Registry::DeleteTree(Registry::kAutoCad); }
+    void TearDown() override { Registry::DeleteTree(kAutoCadKey); }
 
     std::string work;
 };
@@ -48,9 +48,9 @@ TEST_F(MainWindow, OpensCollapsedWithEveryControlAndTheWelcomeText) {
     ASSERT_TRUE(w);
     EXPECT_EQ(Width(w), 500);
     for (const char* caption :
-         {"开启ACADDOC保护", "快速简易杀毒", "恢复误杀文件", "设置", "随系统启动", "启动后自动开启保护",
-          "应用", "保护时主动杀毒", "启动保护后自动隐藏", "显示 CAD信息", "退 出 程 序", "查看日志文件",
-          "关于本软件", ">"})
+         {"开启ACADDOC保护", "快速简易杀毒", "恢复误杀文件", "设置", "随系统启动",
+          "启动后自动开启保护", "应用", "保护时主动杀毒", "启动保护后自动隐藏", "显示 CAD信息",
+          "退 出 程 序", "查看日志文件", "关于本软件", ">"})
         EXPECT_TRUE(FindChild(w, caption)) << caption;
     EXPECT_EQ(app.Messages(), kWelcome);
     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(w) != 0; }));
@@ -63,10 +63,11 @@ TEST_F(MainWindow, OpensCollapsedWithEveryControlAndTheWelcomeText) {
 }
 
 TEST_F(MainWindow, ReportListsEveryProfileOfTheRegistry) {
-    SeedProfile("R17.1", "ACAD-6001:804", "<<未命名配置>>",
-                "%USERPROFILE%\\Application Data\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support\\acad",
-                "%USERPROFILE%\\Application Data\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support;"
-                "C:\\Program Files\\AutoCAD 2008\\support");
+    SeedProfile(
+        "R17.1", "ACAD-6001:804", "<<未命名配置>>",
+        "%USERPROFILE%\\Application Data\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support\\acad",
+        "%USERPROFILE%\\Application Data\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support;"
+        "C:\\Program Files\\AutoCAD 2008\\support");
     SeedProfile("R18.0", "ACAD-8001:804", "<<未命名配置>>", "C:\\cad\\support\\acad",
                 "C:\\Program Files\\AutoCAD 2010\\support");
     SeedProfile("R18.0", "ACAD-8001:804", "天正建筑", "C:\\cad\\support\\acad",
@@ -76,8 +77,9 @@ TEST_F(MainWindow, ReportListsEveryProfileOfTheRegistry) {
     app.Press("显示 CAD信息");
     ASSERT_TRUE(app.WaitForMessage("AUTOCAD 2010\t天正建筑", kWelcome.size()));
     Lines expected = kWelcome;
-    for (const char* line : {"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称", "AUTOCAD 2008\t<<未命名配置>>",
-                             "AUTOCAD 2010\t<<未命名配置>>", "AUTOCAD 2010\t天正建筑", ""})
+    for (const char* line :
+         {"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称", "AUTOCAD 2008\t<<未命名配置>>",
+          "AUTOCAD 2010\t<<未命名配置>>", "AUTOCAD 2010\t天正建筑", ""})
         expected.push_back(line);
     EXPECT_TRUE(WaitFor([&] { return app.Messages() == expected; }));
     EXPECT_EQ(app.Messages(), expected);
@@ -98,7 +100,7 @@ TEST_F(MainWindow, ReportWithoutAutoCadSaysSoEachTime) {
 }
 
 TEST_F(MainWindow, NonTextValueEndsTheCommandInTheErrorBoxAndTheProgramGoesOn) {
-    const std::string p = std::string(Registry::kAutoCad) + "\\R17.1\\ACAD-6001:804\\Profiles\\p";
+    const std::string p = std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\p";
     Registry::SetDword(p + "\\General Configuration", "MenuFile", 7);
     App app({work, {}});
     ASSERT_TRUE(app.Window());

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/Wide.h"
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using e2e::App;
 using plat::win32::Narrow;
@@ -36,7 +36,7 @@ TEST(Resources, VersionManifestAndIconsAreBuiltIn) {
                              "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"})
         EXPECT_NE(xml.find(part), std::string::npos) << part;
     // The program icon and the tray's own image.
-    EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)));    // RT_GROUP_ICON
+    EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)));  // RT_GROUP_ICON
     EXPECT_TRUE(FindResourceW(module, MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(14)));
     FreeLibrary(module);
 }

@@ -8,7 +8,7 @@
 
 #include "log/LogFile.h"
 #include "platform/win32/Wide.h"
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using namespace e2e;
 using plat::win32::Narrow;
@@ -33,13 +33,13 @@ struct StandardUser : ::testing::Test {
         ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, local, CSIDL_LOCAL_APPDATA, FALSE));
         localAppData = Narrow(local);
         ClearStoredOptions();
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         support = TempFolder("tovrane-std-support");
         Registry::SeedProfile("R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>", support + "\\acad",
                               support + ";C:\\Program Files\\AutoCAD 2008\\support");
     }
     void TearDown() override {
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         RemoveTree(support);
     }
     // Starts and stops protection in a copy started in its own folder, as the

@@ -4,16 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Controls.h"
 #include "platform/win32/Wide.h"
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using namespace e2e;
 using plat::win32::Narrow;
 using plat::win32::Widen;
 
 namespace {
-
-const char kOptions[] = "Software\\Pellworth\\Tovrane";
 
 std::string StartupLink() {
     wchar_t path[MAX_PATH] = {};
@@ -32,7 +31,7 @@ std::optional<REGSAM> OtherView() {
 
 bool OptionsKeyIn(REGSAM view) {
     HKEY h = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(kOptions).c_str(), 0, KEY_READ | view, &h) !=
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(kOptionsKey).c_str(), 0, KEY_READ | view, &h) !=
         ERROR_SUCCESS)
         return false;
     RegCloseKey(h);
@@ -40,11 +39,13 @@ bool OptionsKeyIn(REGSAM view) {
 }
 
 void DeleteOptionsKeyIn(REGSAM view) {
+    const std::string key = kOptionsKey;
+    const size_t slash = key.rfind('\\');
     HKEY h = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Pellworth", 0, KEY_ALL_ACCESS | view, &h) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(key.substr(0, slash)).c_str(), 0,
+                      KEY_ALL_ACCESS | view, &h) != ERROR_SUCCESS)
         return;
-    RegDeleteTreeW(h, L"Tovrane");
+    RegDeleteTreeW(h, Widen(key.substr(slash + 1)).c_str());
     RegCloseKey(h);
 }
 
@@ -52,7 +53,7 @@ struct TrayWindow : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
         if (const std::optional<REGSAM> other = OtherView()) DeleteOptionsKeyIn(*other);
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         DeleteFileW(Widen(StartupLink()).c_str());
         work = TempFolder("tovrane-e2e-tray");
         support = TempFolder("tovrane-e2e-tray-support");
@@ -61,16 +62,20 @@ struct TrayWindow : ::testing::Test {
     }
     void TearDown() override {
         ClearStoredOptions();
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         DeleteFileW(Widen(StartupLink()).c_str());
         RemoveTree(work);
         RemoveTree(support);
     }
+    // Starts protection, then closes the window, which hides it to the tray.
+    static bool ProtectThenHide(App& app) {
+        app.Press("开启ACADDOC保护");
+        if (!app.WaitForCaption("停止ACADDOC保护")) return false;
+        PostMessageW(app.Window(), WM_CLOSE, 0, 0);
+        return WaitFor([&] { return !app.Visible(); });
+    }
     static bool Locked(const std::string& path) {
-        HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-        return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+        return OpenForWritingError(path) == ERROR_SHARING_VIOLATION;
     }
     // Presses OK in the message box that must show this text.
     static bool Acknowledge(App& app, const std::string& text) {
@@ -90,28 +95,31 @@ TEST_F(TrayWindow, CloseBoxHidesToTheTrayAndProtectionStays) {
     App app({work, {}});
     HWND w = app.Window();
     ASSERT_TRUE(w);
-    app.Press("开启ACADDOC保护");
-    ASSERT_TRUE(app.WaitForCaption("停止ACADDOC保护"));
-
-    PostMessageW(w, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return !app.Visible(); }));
+    ASSERT_TRUE(ProtectThenHide(app));
     EXPECT_FALSE(app.WaitForExit(std::chrono::milliseconds(300)));
     EXPECT_TRUE(Locked(support + "\\acaddoc.lsp"));
 
-    // A click on the tray icon brings it back; the menu's first item too.
-    app.ClickTrayIcon();
-    ASSERT_TRUE(WaitFor([&] { return app.Visible(); }));
-    app.ClickTrayIcon();  // already visible: stays so
+    // A click on the tray icon brings the window back and takes the icon away.
+    EXPECT_TRUE(app.TrayIconShown());
+    ASSERT_TRUE(app.ClickTrayIcon());
+    EXPECT_TRUE(WaitFor([&] { return !app.TrayIconShown(); }));
+
+    // A right click opens the tray menu; its first item, chosen with the
+    // keyboard, does the same.
     PostMessageW(w, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return !app.Visible(); }));
-    app.ChooseTrayMenu(0);
+    HWND menu = app.OpenTrayMenu();
+    ASSERT_TRUE(menu);
+    PostKey(menu, VK_DOWN);
+    PostKey(menu, VK_RETURN);
     ASSERT_TRUE(WaitFor([&] { return app.Visible(); }));
+    EXPECT_TRUE(WaitFor([&] { return !app.TrayIconShown(); }));
 
-    // The menu's second item toggles protection; the third ends the program.
-    app.ChooseTrayMenu(1);
+    // The menu's second item toggles protection; the last ends the program.
+    app.ChooseTrayMenu(IDM_Menu_StartStop);
     ASSERT_TRUE(app.WaitForCaption("开启ACADDOC保护"));
     EXPECT_FALSE(Locked(support + "\\acaddoc.lsp"));
-    app.ChooseTrayMenu(3);
+    app.ChooseTrayMenu(IDM_Menu_Exit);
     EXPECT_TRUE(app.WaitForExit());
 }
 
@@ -124,17 +132,21 @@ TEST_F(TrayWindow, SecondStartBringsBackAWindowHiddenInTheTray) {
     App second({work, {}});
     ASSERT_TRUE(second.WaitForExit(15s));
     EXPECT_TRUE(WaitFor([&] { return first.Visible(); }));
-    EXPECT_FALSE(Registry::GetDword(kOptions, "AutoKill", HKEY_LOCAL_MACHINE));  // nothing saved by the second
+    EXPECT_FALSE(Registry::GetDword(kOptionsKey, "AutoKill",
+                                    HKEY_LOCAL_MACHINE));  // nothing saved by the second
 }
 
 TEST_F(TrayWindow, StoredAutoProtectAndAutoHideStartProtectedThenHide) {
-    StoreOptions(false, true, false, true);
+    TOptions stored;
+    stored.AutoProtect = stored.AutoHide = true;
+    StoreOptions(stored);
     App app({work, {}});
     HWND w = app.Window();
     ASSERT_TRUE(w);
     EXPECT_TRUE(FindChild(w, "停止ACADDOC保护"));
     const auto lines = app.Messages();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "为AUTOCAD 2010[<<未命名配置>>]建立保护。"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "为AUTOCAD 2010[<<未命名配置>>]建立保护。"),
+              lines.end());
     EXPECT_TRUE(Locked(support + "\\acaddoc.lsp"));
     EXPECT_TRUE(WaitFor([&] { return !app.Visible(); }, 5s));
     // Without AutoKill the menu-load guard has no clean-up routine.
@@ -146,13 +158,11 @@ TEST_F(TrayWindow, EndOfLogonEndsTheProgramAndStopsProtection) {
     App app({work, {}});
     HWND w = app.Window();
     ASSERT_TRUE(w);
-    app.Press("开启ACADDOC保护");
-    ASSERT_TRUE(app.WaitForCaption("停止ACADDOC保护"));
-    PostMessageW(w, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return !app.Visible(); }));
+    ASSERT_TRUE(ProtectThenHide(app));
 
     DWORD_PTR answer = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer));
+    ASSERT_TRUE(SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000,
+                                    &answer));
     EXPECT_EQ(answer, 1u);
     SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer);
     ASSERT_TRUE(app.WaitForExit());
@@ -178,8 +188,12 @@ TEST_F(TrayWindow, ApplyMakesTheStartupShortcutAndOptionsPersist) {
         ASSERT_TRUE(Acknowledge(app, "已设为随系统启动."));
         EXPECT_TRUE(ReadBytes(StartupLink()));
         // The options are saved once the box is answered.
-        EXPECT_TRUE(WaitFor([] { return Registry::GetDword(kOptions, "AutoHide", HKEY_LOCAL_MACHINE) == std::optional<DWORD>(1); }));
-        EXPECT_EQ(Registry::GetDword(kOptions, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1));
+        EXPECT_TRUE(WaitFor([] {
+            return Registry::GetDword(kOptionsKey, "AutoHide", HKEY_LOCAL_MACHINE) ==
+                   std::optional<DWORD>(1);
+        }));
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE),
+                  std::optional<DWORD>(1));
         // Only in the program's own view: a 32-bit program on 64-bit Windows
         // keeps them under WOW6432Node, the 64-bit build outside it.
         if (const std::optional<REGSAM> other = OtherView()) {
@@ -193,12 +207,17 @@ TEST_F(TrayWindow, ApplyMakesTheStartupShortcutAndOptionsPersist) {
     ASSERT_TRUE(w);
     app.Press(">");
     ASSERT_TRUE(WaitFor([&] { return app.Width() == 703; }));
-    EXPECT_TRUE(WaitFor([&] { return SendMessageW(FindChild(w, "启动保护后自动隐藏"), BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+    EXPECT_TRUE(WaitFor([&] {
+        return SendMessageW(FindChild(w, "启动保护后自动隐藏"), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }));
     Click(FindChild(w, "随系统启动"));  // untick
     app.Press("应用");
     ASSERT_TRUE(Acknowledge(app, "已清除系统启动项."));
     EXPECT_FALSE(ReadBytes(StartupLink()));
-    EXPECT_TRUE(WaitFor([] { return Registry::GetDword(kOptions, "AutoStart", HKEY_LOCAL_MACHINE) == std::optional<DWORD>(0); }));
+    EXPECT_TRUE(WaitFor([] {
+        return Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE) ==
+               std::optional<DWORD>(0);
+    }));
 }
 
 TEST_F(TrayWindow, OptionsStayTheUsersWhenTheProgramEndsWhileTheirBoxIsOpen) {
@@ -209,10 +228,12 @@ TEST_F(TrayWindow, OptionsStayTheUsersWhenTheProgramEndsWhileTheirBoxIsOpen) {
         {"log-off",
          [](App&, HWND w) {
              DWORD_PTR answer = 0;
-             SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer);
-             SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer);
+             SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000,
+                                 &answer);
+             SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000,
+                                 &answer);
          }},
-        {"the tray menu's exit item", [](App& app, HWND) { app.ChooseTrayMenu(3); }},
+        {"the tray menu's exit item", [](App& app, HWND) { app.ChooseTrayMenu(IDM_Menu_Exit); }},
     };
     for (const auto& c : cases) {
         ClearStoredOptions();
@@ -227,20 +248,33 @@ TEST_F(TrayWindow, OptionsStayTheUsersWhenTheProgramEndsWhileTheirBoxIsOpen) {
         ASSERT_TRUE(app.WaitForDialog("Tovrane")) << c.ending;  // "已设为随系统启动." stays open
         c.end(app, w);
         ASSERT_TRUE(app.WaitForExit()) << c.ending;
-        EXPECT_EQ(Registry::GetDword(kOptions, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1)) << c.ending;
-        EXPECT_EQ(Registry::GetDword(kOptions, "AutoProtect", HKEY_LOCAL_MACHINE), std::optional<DWORD>(0)) << c.ending;
-        EXPECT_EQ(Registry::GetDword(kOptions, "AutoKill", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1)) << c.ending;
-        EXPECT_EQ(Registry::GetDword(kOptions, "AutoHide", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1)) << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE),
+                  std::optional<DWORD>(1))
+            << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoProtect", HKEY_LOCAL_MACHINE),
+                  std::optional<DWORD>(0))
+            << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoKill", HKEY_LOCAL_MACHINE),
+                  std::optional<DWORD>(1))
+            << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoHide", HKEY_LOCAL_MACHINE),
+                  std::optional<DWORD>(1))
+            << c.ending;
     }
 }
 
-TEST_F(TrayWindow, ExplorerRestartLeavesTheProgramRunning) {
+TEST_F(TrayWindow, ExplorerRestartGetsTheIconBackIntoTheNewTray) {
     App app({work, {}});
     HWND w = app.Window();
     ASSERT_TRUE(w);
     PostMessageW(w, WM_CLOSE, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return !app.Visible(); }));
+    ASSERT_TRUE(app.TrayIconShown());
+
+    // A restarted Explorer knows no icon, then tells every window it is there.
+    ASSERT_TRUE(app.DropTrayIcon());
+    ASSERT_FALSE(app.TrayIconShown());
     SendNotifyMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
-    app.ClickTrayIcon();
-    EXPECT_TRUE(WaitFor([&] { return app.Visible(); }));
+    EXPECT_TRUE(WaitFor([&] { return app.TrayIconShown(); }));
+    EXPECT_TRUE(app.ClickTrayIcon());
 }

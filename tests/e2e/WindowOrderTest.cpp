@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/win32/Wide.h"
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using namespace e2e;
 using plat::win32::Widen;
@@ -16,7 +16,7 @@ namespace {
 struct WindowOrder : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         work = TempFolder("tovrane-e2e-order");
         s08 = TempFolder("tovrane-e2e-order-2008");
         s10 = TempFolder("tovrane-e2e-order-2010");
@@ -27,7 +27,7 @@ struct WindowOrder : ::testing::Test {
     }
     void TearDown() override {
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-        Registry::DeleteTree(Registry::kAutoCad);
+        Registry::DeleteTree(kAutoCadKey);
         for (const std::string& d : {work, s08, s10}) RemoveTree(d);
     }
     static bool Has(const Lines& lines, const std::string& line) {
@@ -74,7 +74,8 @@ TEST_F(WindowOrder, LinesOfTheCommandAreOnScreenBeforeItsBox) {
         ASSERT_TRUE(app.Window());
         app.Press("开启ACADDOC保护");
         ASSERT_TRUE(app.WaitForCaption("停止ACADDOC保护"));
-        Hold(s10 + "\\acaddoc.lsp", GENERIC_READ, FILE_SHARE_READ);  // shares the lock, not the delete
+        Hold(s10 + "\\acaddoc.lsp", GENERIC_READ,
+             FILE_SHARE_READ);  // shares the lock, not the delete
         app.Press("停止ACADDOC保护");
         HWND box = app.WaitForDialog("Tovrane");
         ASSERT_TRUE(box);
@@ -98,11 +99,15 @@ TEST_F(WindowOrder, ClicksMadeWhileTheBannerLoadsAreCarriedOutInOrder) {
     ASSERT_TRUE(app.WaitForCaption("停止ACADDOC保护", 30s));
     const Lines lines = app.Messages();
     ASSERT_GE(lines.size(), before + 2);
-    const Lines report = {"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称", "AUTOCAD 2008\t<<未命名配置>>",
-                          "AUTOCAD 2010\t<<未命名配置>>", ""};
+    const Lines report = {"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称",
+                          "AUTOCAD 2008\t<<未命名配置>>", "AUTOCAD 2010\t<<未命名配置>>", ""};
     // The report's own lines, then the start's (which begins with a report).
-    EXPECT_EQ(Lines(lines.begin() + static_cast<long>(before), lines.begin() + static_cast<long>(before) + 5), report);
-    EXPECT_EQ(Lines(lines.begin() + static_cast<long>(before) + 5, lines.begin() + static_cast<long>(before) + 10), report);
+    EXPECT_EQ(Lines(lines.begin() + static_cast<long>(before),
+                    lines.begin() + static_cast<long>(before) + 5),
+              report);
+    EXPECT_EQ(Lines(lines.begin() + static_cast<long>(before) + 5,
+                    lines.begin() + static_cast<long>(before) + 10),
+              report);
     EXPECT_EQ(lines[before + 10], "为AUTOCAD 2008[<<未命名配置>>]建立保护。");
     app.Press("停止ACADDOC保护");
     ASSERT_TRUE(app.WaitForCaption("开启ACADDOC保护"));

@@ -8,7 +8,8 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const std::string kUser = "C:\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support";
+const std::string kUser =
+    "C:\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support";
 const std::string kProg = "C:\\Program Files\\AutoCAD 2008\\support";
 const std::string kFonts = "C:\\Program Files\\AutoCAD 2008\\fonts";
 
@@ -47,16 +48,19 @@ TEST_F(CleanupFixture, KillMovesNonEmptySuspectsAsideFromTheLastFolderToTheFirst
     fs.AddFile(kProg + "\\acad2008doc.lsp", "(autodesk doc)");
     fs.AddFile(kProg + "\\acad.lsp_", "(older backup)");
     fs.AddFile(kProg + "\\acad.lsp", "(virus 2)");
-    fs.AddFile(kFonts + "\\cad.ini", "");                          // empty: left alone
+    fs.AddFile(kFonts + "\\cad.ini", "");                         // empty: left alone
     fs.AddFile(kFonts + "\\acadapp.lsp", std::string("\0x", 2));  // NUL first: left alone
     Kill();
 
     EXPECT_EQ(view.confirmations, 1);
-    EXPECT_EQ(After("搜索目录:" + kFonts),
-              (Lines{"搜索目录:" + kFonts, "搜索目录:" + kProg, "旧备份另存为:" + kProg + "\\acad.lsp_1",
-                     "发现并处理文件:" + kProg + "\\acad.lsp", "发现并处理文件:" + kProg + "\\acad2008.lsp", "发现并处理文件:" + kProg + "\\acad2008doc.lsp",
-                     "搜索目录:" + kUser, "发现并处理文件:" + kUser + "\\acad.fas",
-                     "发现并处理文件:" + kUser + "\\acaddoc.lsp", "已处理5个病毒文件。"}));
+    EXPECT_EQ(
+        After("搜索目录:" + kFonts),
+        (Lines{"搜索目录:" + kFonts, "搜索目录:" + kProg, "旧备份另存为:" + kProg + "\\acad.lsp_1",
+               "发现并处理文件:" + kProg + "\\acad.lsp",
+               "发现并处理文件:" + kProg + "\\acad2008.lsp",
+               "发现并处理文件:" + kProg + "\\acad2008doc.lsp", "搜索目录:" + kUser,
+               "发现并处理文件:" + kUser + "\\acad.fas",
+               "发现并处理文件:" + kUser + "\\acaddoc.lsp", "已处理5个病毒文件。"}));
     EXPECT_EQ(fs.Bytes(kProg + "\\acad.lsp_"), "(virus 2)");
     EXPECT_EQ(fs.Bytes(kProg + "\\acad.lsp_1"), "(older backup)");  // never destroyed
     EXPECT_FALSE(fs.FileExists(kProg + "\\acad.lsp"));
@@ -67,13 +71,14 @@ TEST_F(CleanupFixture, KillMovesNonEmptySuspectsAsideFromTheLastFolderToTheFirst
     EXPECT_TRUE(fs.FileExists(kFonts + "\\cad.ini"));
     EXPECT_FALSE(fs.FileExists(kFonts + "\\acadapp.lsp_"));
 
-    EXPECT_EQ(LogEvents(),
-              (Lines{"Kill virus begin->\"\"", "Backup Kept->\"" + kProg + "\\acad.lsp_1\"",
-                     "KillFile->\"" + kProg + "\\acad.lsp\"", "KillFile->\"" + kProg + "\\acad2008.lsp\"",
-                     "KillFile->\"" + kProg + "\\acad2008doc.lsp\"", "KillFile->\"" + kUser + "\\acad.fas\"",
-                     "KillFile->\"" + kUser + "\\acaddoc.lsp\"", "5 virus found.->\"\"",
-                     "Kill virus finish.->\"\""}));
-    EXPECT_EQ(session.Proc.LogBuffer, "");
+    EXPECT_EQ(
+        LogEvents(),
+        (Lines{"Kill virus begin->\"\"", "Backup Kept->\"" + kProg + "\\acad.lsp_1\"",
+               "KillFile->\"" + kProg + "\\acad.lsp\"", "KillFile->\"" + kProg + "\\acad2008.lsp\"",
+               "KillFile->\"" + kProg + "\\acad2008doc.lsp\"",
+               "KillFile->\"" + kUser + "\\acad.fas\"", "KillFile->\"" + kUser + "\\acaddoc.lsp\"",
+               "5 virus found.->\"\"", "Kill virus finish.->\"\""}));
+    EXPECT_EQ(session.Log.LogBuffer(), "");
 }
 
 TEST_F(CleanupFixture, RestoreBringsBackWhatTheKillMovedIncludingTheYearLsp) {
@@ -86,23 +91,26 @@ TEST_F(CleanupFixture, RestoreBringsBackWhatTheKillMovedIncludingTheYearLsp) {
     fs.AddFile(kUser + "\\acaddoc.lsp", "(reinstalled)");
     Restore();
 
-    EXPECT_EQ(After(kUser), (Lines{kUser, "已恢复文件:" + kUser + "\\acad.mnl", kProg,
-                                   "已恢复文件:" + kProg + "\\acad2008.lsp", kFonts, "已还原2个备份文件。"}));
+    EXPECT_EQ(After(kUser),
+              (Lines{kUser, "已恢复文件:" + kUser + "\\acad.mnl", kProg,
+                     "已恢复文件:" + kProg + "\\acad2008.lsp", kFonts, "已还原2个备份文件。"}));
     EXPECT_EQ(fs.Bytes(kProg + "\\acad2008.lsp"), "(autodesk)");
     EXPECT_FALSE(fs.FileExists(kProg + "\\acad2008.lsp_"));
     EXPECT_EQ(fs.Bytes(kUser + "\\acaddoc.lsp"), "(reinstalled)");
     EXPECT_EQ(fs.Bytes(kUser + "\\acaddoc.lsp_"), "(virus)");
     const Lines log = LogEvents();
-    EXPECT_EQ(Lines(log.end() - 6, log.end()),
-              (Lines{"Recover file begin.->\"\"", "File Recover Successful->\"" + kUser + "\\acad.mnl\"",
-                     "FileExists, Can't Recover->\"" + kUser + "\\acaddoc.lsp\"",
-                     "File Recover Successful->\"" + kProg + "\\acad2008.lsp\"",
-                     "2 files of bakup found.->\"\"", "Recover file finish.->\"\""}));
+    EXPECT_EQ(
+        Lines(log.end() - 6, log.end()),
+        (Lines{"Recover file begin.->\"\"", "File Recover Successful->\"" + kUser + "\\acad.mnl\"",
+               "FileExists, Can't Recover->\"" + kUser + "\\acaddoc.lsp\"",
+               "File Recover Successful->\"" + kProg + "\\acad2008.lsp\"",
+               "2 files of bakup found.->\"\"", "Recover file finish.->\"\""}));
 }
 
 TEST_F(CleanupFixture, EmptyYearLeavesEmptyFilesThatTheRestoreReplaces) {
-    reg.SetText("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General",
-                "ACAD", "D:\\cad\\support");
+    reg.SetText(
+        std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General",
+        "ACAD", "D:\\cad\\support");
     fs.AddDir("D:\\cad\\support");
     fs.AddFile("D:\\cad\\support\\acad.lsp", "(a)");
     fs.AddFile("D:\\cad\\support\\acaddoc.fas", "(b)");
@@ -121,20 +129,24 @@ TEST_F(CleanupFixture, FolderListedTwiceIsAnnouncedOnceAndRestoredOnce) {
     fs.AddFile(kProg + "\\cad.lsp", "(v)");
     Kill();
     Lines kill = After("搜索目录:" + kFonts);
-    EXPECT_EQ(kill, (Lines{"搜索目录:" + kFonts, "搜索目录:" + kProg, "发现并处理文件:" + kProg + "\\cad.lsp",
-                           "搜索目录:" + kUser, "已处理1个病毒文件。"}));
+    EXPECT_EQ(kill, (Lines{"搜索目录:" + kFonts, "搜索目录:" + kProg,
+                           "发现并处理文件:" + kProg + "\\cad.lsp", "搜索目录:" + kUser,
+                           "已处理1个病毒文件。"}));
     Restore();
-    EXPECT_EQ(After(kUser), (Lines{kUser, kProg, "已恢复文件:" + kProg + "\\cad.lsp", kFonts, "已还原1个备份文件。"}));
+    EXPECT_EQ(After(kUser), (Lines{kUser, kProg, "已恢复文件:" + kProg + "\\cad.lsp", kFonts,
+                                   "已还原1个备份文件。"}));
 }
 
 TEST_F(CleanupFixture, EmptySearchPathEntriesNeverReachTheDriveRoot) {
-    reg.SetText("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General",
-                "ACAD", kProg + ";;" + kFonts + ";");
+    reg.SetText(
+        std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General",
+        "ACAD", kProg + ";;" + kFonts + ";");
     fs.AddFile("\\acad.lsp", "(not AutoCAD's)");  // at the root of the current drive
     fs.AddFile("\\acad.lsp_", "(not ours either)");
     Kill();
     EXPECT_EQ(fs.Bytes("\\acad.lsp"), "(not AutoCAD's)");
-    EXPECT_EQ(After("搜索目录:" + kFonts), (Lines{"搜索目录:" + kFonts, "搜索目录:" + kProg, "未发现病毒文件。"}));
+    EXPECT_EQ(After("搜索目录:" + kFonts),
+              (Lines{"搜索目录:" + kFonts, "搜索目录:" + kProg, "未发现病毒文件。"}));
     Restore();
     EXPECT_EQ(fs.Bytes("\\acad.lsp_"), "(not ours either)");
     EXPECT_EQ(After(kProg), (Lines{kProg, kFonts, "未发现备份文件。"}));
@@ -142,32 +154,34 @@ TEST_F(CleanupFixture, EmptySearchPathEntriesNeverReachTheDriveRoot) {
 
 TEST_F(CleanupFixture, FailuresAreReportedAndTheRunGoesOn) {
     fs.AddFile(kUser + "\\acad.lsp", "(held)");
-    fs.HoldByOther(kUser + "\\acad.lsp");           // cannot even be read
+    fs.HoldByOther(kUser + "\\acad.lsp");  // cannot even be read
     fs.AddFile(kUser + "\\acad.fas", "(x)");
-    fs.FailRename(kUser + "\\acad.fas");             // cannot be moved
+    fs.FailRename(kUser + "\\acad.fas");  // cannot be moved
     fs.AddFile(kUser + "\\acad.sys", "(y)");
     fs.AddFile(kUser + "\\acad.sys_", "(old)");
-    fs.FailRename(kUser + "\\acad.sys_");            // old backup cannot be kept aside
+    fs.FailRename(kUser + "\\acad.sys_");  // old backup cannot be kept aside
     fs.AddFile(kProg + "\\acad2008.lsp", "(autodesk)");
-    fs.FailWrite(kProg + "\\acad2008.lsp");          // placeholder cannot be written
+    fs.FailWrite(kProg + "\\acad2008.lsp");  // placeholder cannot be written
     fs.AddFile(kUser + "\\cad.lsp", "(z)");
     Kill();
 
     EXPECT_EQ(After("搜索目录:" + kFonts),
-              (Lines{"搜索目录:" + kFonts, "搜索目录:" + kProg, "发现并处理文件:" + kProg + "\\acad2008.lsp",
+              (Lines{"搜索目录:" + kFonts, "搜索目录:" + kProg,
+                     "发现并处理文件:" + kProg + "\\acad2008.lsp",
                      "处理文件失败:" + kProg + "\\acad2008.lsp", "搜索目录:" + kUser,
                      "处理文件失败:" + kUser + "\\acad.lsp", "处理文件失败:" + kUser + "\\acad.fas",
-                     "处理文件失败:" + kUser + "\\acad.sys", "发现并处理文件:" + kUser + "\\cad.lsp",
-                     "已处理1个病毒文件。"}));
+                     "处理文件失败:" + kUser + "\\acad.sys",
+                     "发现并处理文件:" + kUser + "\\cad.lsp", "已处理1个病毒文件。"}));
     const Lines log = LogEvents();
     EXPECT_EQ(log, (Lines{"Kill virus begin->\"\"", "KillFile->\"" + kProg + "\\acad2008.lsp\"",
                           "KillFile Faile->\"" + kProg + "\\acad2008.lsp\"",
                           "KillFile Faile->\"" + kUser + "\\acad.lsp\"",
                           "KillFile Faile->\"" + kUser + "\\acad.fas\"",
                           "Backup Keep Fail->\"" + kUser + "\\acad.sys_\"",
-                          "KillFile Faile->\"" + kUser + "\\acad.sys\"", "KillFile->\"" + kUser + "\\cad.lsp\"",
-                          "1 virus found.->\"\"", "Kill virus finish.->\"\""}));
-    EXPECT_EQ(session.Proc.LogBuffer, "");
+                          "KillFile Faile->\"" + kUser + "\\acad.sys\"",
+                          "KillFile->\"" + kUser + "\\cad.lsp\"", "1 virus found.->\"\"",
+                          "Kill virus finish.->\"\""}));
+    EXPECT_EQ(session.Log.LogBuffer(), "");
     EXPECT_EQ(fs.Bytes(kUser + "\\acad.sys"), "(y)");
     EXPECT_EQ(fs.Bytes(kUser + "\\acad.sys_"), "(old)");
 }
@@ -184,8 +198,8 @@ TEST_F(CleanupFixture, SecondKillBeforeARestoreKeepsTheFirstBackup) {
     EXPECT_EQ(fs.Bytes(kUser + "\\acaddoc.lsp_2"), "(virus)");
     EXPECT_EQ(After("搜索目录:" + kFonts),
               (Lines{"搜索目录:" + kFonts, "搜索目录:" + kProg, "搜索目录:" + kUser,
-                     "旧备份另存为:" + kUser + "\\acaddoc.lsp_2", "发现并处理文件:" + kUser + "\\acaddoc.lsp",
-                     "已处理1个病毒文件。"}));
+                     "旧备份另存为:" + kUser + "\\acaddoc.lsp_2",
+                     "发现并处理文件:" + kUser + "\\acaddoc.lsp", "已处理1个病毒文件。"}));
     // The restore brings back the newest backup, as before.
     Restore();
     EXPECT_EQ(fs.Bytes(kUser + "\\acaddoc.lsp"), "(virus again)");
@@ -201,8 +215,9 @@ TEST_F(CleanupFixture, FailedMoveLeavesTheFileAndTheOlderBackupAsTheyWere) {
     EXPECT_EQ(fs.Bytes(kUser + "\\acad.lsp_"), "(first backup)");
     EXPECT_FALSE(fs.FileExists(kUser + "\\acad.lsp_1"));
     EXPECT_EQ(view.lines.back(), "未发现病毒文件。");
-    EXPECT_NE(std::find(view.lines.begin(), view.lines.end(), "处理文件失败:" + kUser + "\\acad.lsp"),
-              view.lines.end());
+    EXPECT_NE(
+        std::find(view.lines.begin(), view.lines.end(), "处理文件失败:" + kUser + "\\acad.lsp"),
+        view.lines.end());
 }
 
 TEST_F(CleanupFixture, ProtectionStartedWhileTheDialogWaitsStopsTheKill) {
@@ -219,7 +234,8 @@ TEST_F(CleanupFixture, RestoreThatCannotRenameIsReported) {
     fs.AddFile(kUser + "\\acad.fas_", "(x)");
     fs.FailRename(kUser + "\\acad.fas_");
     Restore();
-    EXPECT_EQ(After(kUser), (Lines{kUser, "恢复文件失败:" + kUser + "\\acad.fas", kProg, kFonts, "未发现备份文件。"}));
+    EXPECT_EQ(After(kUser), (Lines{kUser, "恢复文件失败:" + kUser + "\\acad.fas", kProg, kFonts,
+                                   "未发现备份文件。"}));
     EXPECT_EQ(LogEvents()[1], "File Recover Fail->\"" + kUser + "\\acad.fas\"");
 }
 
@@ -241,12 +257,14 @@ TEST_F(CleanupFixture, BusyCancelledAndNothingInstalled) {
 
     SessionFixture empty;
     QuickKillCommand(empty.session);
-    EXPECT_EQ(empty.view.lines, (Lines{"本机的AutoCAD配置如下:", "尚未安装AutoCAD.", "没有找到AUTOCAD程序.快速杀毒中止."}));
+    EXPECT_EQ(empty.view.lines, (Lines{"本机的AutoCAD配置如下:", "尚未安装AutoCAD.",
+                                       "没有找到AUTOCAD程序.快速杀毒中止."}));
     EXPECT_FALSE(empty.fs.Bytes("Log.txt").has_value());
     RestoreCommand(empty.session);
     EXPECT_EQ(empty.view.lines.back(), "未发现备份文件。");
     EXPECT_EQ(empty.LogEvents(),
-              (Lines{"Recover file begin.->\"\"", "Files of bakup not found.->\"\"", "Recover file finish.->\"\""}));
+              (Lines{"Recover file begin.->\"\"", "Files of bakup not found.->\"\"",
+                     "Recover file finish.->\"\""}));
 }
 
 TEST_F(CleanupFixture, RestoreAfterARestartScansFirst) {

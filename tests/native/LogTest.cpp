@@ -3,13 +3,21 @@
 #include "log/ActivityLog.h"
 #include "log/LogFile.h"
 #include "platform/Text.h"
-#include "tests/native/Fixture.h"
+#include "platform/memory/MemoryPlatform.h"
 
 namespace {
 
-struct LogFixture : SessionFixture, ::testing::Test {
+// A log over an in-memory file system, writing to "Log.txt".
+struct LogFiles {
+    LogFiles() { log.SetLogFileName("Log.txt"); }
     std::string File() { return fs.Bytes("Log.txt").value_or("<missing>"); }
+
+    plat::memory::MemoryFileSystem fs;
+    plat::memory::MemoryClock clock;
+    ActivityLog log{clock, fs};
 };
+
+struct LogFixture : LogFiles, ::testing::Test {};
 
 // What rewriting the whole file would give: its text lines, then the buffer
 // as one more item, each followed by CR LF.
@@ -22,18 +30,18 @@ std::string Rewritten(const std::string& existing, const std::string& buffer) {
 }  // namespace
 
 TEST_F(LogFixture, RecordFormat) {
-    AddLog(session, "FileExists", "C:\\support\\acaddoc.lsp");
-    AddLog(session, "VireRavuzar Begin", "");
-    EXPECT_EQ(session.Proc.LogBuffer,
+    log.AddLog("FileExists", "C:\\support\\acaddoc.lsp");
+    log.AddLog("VireRavuzar Begin", "");
+    EXPECT_EQ(log.LogBuffer(),
               "\r\n2026-12-1608:30:00 : FileExists->\"C:\\support\\acaddoc.lsp\" "
               "\r\n2026-12-1608:30:00 : VireRavuzar Begin->\"\" ");
 }
 
 TEST_F(LogFixture, FirstFlushCreatesTheFileWithAnEmptyFirstLine) {
-    AddLog(session, "VireRavuzar Begin", "");
-    EXPECT_TRUE(FlushLog(session, "Log.txt"));
+    log.AddLog("VireRavuzar Begin", "");
+    EXPECT_TRUE(log.FlushLog());
     EXPECT_EQ(File(), "\r\n2026-12-1608:30:00 : VireRavuzar Begin->\"\" \r\n");
-    EXPECT_EQ(session.Proc.LogBuffer, "");
+    EXPECT_EQ(log.LogBuffer(), "");
 }
 
 TEST_F(LogFixture, AppendGivesTheBytesOfAWholeRewrite) {
@@ -42,20 +50,21 @@ TEST_F(LogFixture, AppendGivesTheBytesOfAWholeRewrite) {
          {std::string(), std::string("\r\n"), std::string("written by hand"),
           std::string("line\r\n"), std::string("\r\nrec\" \r\n\r\nrec2\" \r\n"),
           std::string("中文记录\r\n")}) {
-        SessionFixture f;
+        LogFiles f;
         if (!existing.empty()) f.fs.AddFile("Log.txt", existing);
-        f.session.Proc.LogBuffer = group;
-        ASSERT_TRUE(FlushLog(f.session, "Log.txt"));
+        f.log.AddLog("KillFile", "C:\\a\\acad.lsp");
+        ASSERT_EQ(f.log.LogBuffer(), group);
+        ASSERT_TRUE(f.log.FlushLog());
         EXPECT_EQ(f.fs.Bytes("Log.txt"), Rewritten(existing, group)) << existing;
     }
 }
 
 TEST_F(LogFixture, TwoFlushesGiveTwoGroupsEachAfterAnEmptyLine) {
-    AddLog(session, "Kill virus begin", "");
-    FlushLog(session, "Log.txt");
-    AddLog(session, "Recover file begin.", "");
-    AddLog(session, "Recover file finish.", "");
-    FlushLog(session, "Log.txt");
+    log.AddLog("Kill virus begin", "");
+    log.FlushLog();
+    log.AddLog("Recover file begin.", "");
+    log.AddLog("Recover file finish.", "");
+    log.FlushLog();
     EXPECT_EQ(text::SplitLines(File()),
               (std::vector<std::string>{"", "2026-12-1608:30:00 : Kill virus begin->\"\" ", "",
                                         "2026-12-1608:30:00 : Recover file begin.->\"\" ",
@@ -63,27 +72,33 @@ TEST_F(LogFixture, TwoFlushesGiveTwoGroupsEachAfterAnEmptyLine) {
 }
 
 TEST_F(LogFixture, UnwritableFileKeepsRecordsForTheNextFlushInOrderAndOnce) {
-    for (int fault = 0; fault < 2; ++fault) {
-        SessionFixture f;
+    const struct {
+        const char* what;
+        void (*fault)(plat::memory::MemoryFileSystem&);
+    } cases[] = {
+        {"held by another program",
+         [](plat::memory::MemoryFileSystem& fs) { fs.HoldByOther("Log.txt"); }},
+        {"write fails", [](plat::memory::MemoryFileSystem& fs) { fs.FailWrite("Log.txt"); }},
+    };
+    for (const auto& c : cases) {
+        LogFiles f;
         f.fs.AddFile("Log.txt", "\r\nold\" \r\n");
-        if (fault == 0)
-            f.fs.HoldByOther("Log.txt");
-        else
-            f.fs.FailWrite("Log.txt");
-        AddLog(f.session, "first", "");
-        EXPECT_FALSE(FlushLog(f.session, "Log.txt"));
-        AddLog(f.session, "second", "");
-        EXPECT_FALSE(FlushLog(f.session, "Log.txt"));
-        EXPECT_EQ(f.fs.Bytes("Log.txt"), "\r\nold\" \r\n");
+        c.fault(f.fs);
+        f.log.AddLog("first", "");
+        EXPECT_FALSE(f.log.FlushLog()) << c.what;
+        f.log.AddLog("second", "");
+        EXPECT_FALSE(f.log.FlushLog()) << c.what;
+        EXPECT_EQ(f.fs.Bytes("Log.txt"), "\r\nold\" \r\n") << c.what;
 
-        f.fs = plat::memory::MemoryFileSystem();
+        f.fs = plat::memory::MemoryFileSystem();  // the fault is gone
         f.fs.AddFile("Log.txt", "\r\nold\" \r\n");
-        AddLog(f.session, "third", "");
-        EXPECT_TRUE(FlushLog(f.session, "Log.txt"));
+        f.log.AddLog("third", "");
+        EXPECT_TRUE(f.log.FlushLog()) << c.what;
         EXPECT_EQ(f.fs.Bytes("Log.txt"),
                   "\r\nold\" \r\n\r\n2026-12-1608:30:00 : first->\"\" \r\n2026-12-1608:30:00 : "
-                  "second->\"\" \r\n2026-12-1608:30:00 : third->\"\" \r\n");
-        EXPECT_EQ(f.session.Proc.LogBuffer, "");
+                  "second->\"\" \r\n2026-12-1608:30:00 : third->\"\" \r\n")
+            << c.what;
+        EXPECT_EQ(f.log.LogBuffer(), "") << c.what;
     }
 }
 

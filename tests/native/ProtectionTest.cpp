@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "discovery/Report.h"
+#include "discovery/report/Report.h"
 #include "protection/Protection.h"
 #include "tests/native/Fixture.h"
 
@@ -8,14 +8,18 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const std::string kSupport = "C:\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support";
+const std::string kSupport =
+    "C:\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support";
 const std::string kAcad = "C:\\Program Files\\AutoCAD 2008\\support";
 const Lines kGuards = {"acad2008.lsp", "acad.lsp", "acad2008doc.lsp", "acaddoc.lsp", "acad.mnl"};
 
 struct ProtectionFixture : SessionFixture, ::testing::Test {
     ProtectionFixture() {
-        AddProfile("R17.1", "ACAD-6001:804", "<<未命名配置>>", "%USERPROFILE%\\AppData\\Roaming\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support\\acad",
-                   "%USERPROFILE%\\AppData\\Roaming\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support;" + kAcad);
+        AddProfile(
+            "R17.1", "ACAD-6001:804", "<<未命名配置>>",
+            "%USERPROFILE%\\AppData\\Roaming\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support\\acad",
+            "%USERPROFILE%\\AppData\\Roaming\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support;" +
+                kAcad);
         fs.AddDir(kSupport);
     }
     std::string In(const std::string& name) { return kSupport + "\\" + name; }
@@ -32,10 +36,12 @@ TEST_F(ProtectionFixture, StartWritesAndLocksTheGuardsAndEveryLspAndMnlFile) {
     fs.AddFile(In("readme.txt"), "x");
     Toggle();
 
-    EXPECT_EQ(view.lines, (Lines{"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称",
-                                 "AUTOCAD 2008\t<<未命名配置>>", "", "为AUTOCAD 2008[<<未命名配置>>]建立保护。",
-                                 "已生成保护文件.", "保护完成."}));
-    EXPECT_EQ(fs.Bytes(In("acad2008.lsp")), "(setq acad2008_lsp 1)(vl-bb-set 'acad2008_lsp 1)(princ)\r\n");
+    EXPECT_EQ(
+        view.lines,
+        (Lines{"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称", "AUTOCAD 2008\t<<未命名配置>>",
+               "", "为AUTOCAD 2008[<<未命名配置>>]建立保护。", "已生成保护文件.", "保护完成."}));
+    EXPECT_EQ(fs.Bytes(In("acad2008.lsp")),
+              "(setq acad2008_lsp 1)(vl-bb-set 'acad2008_lsp 1)(princ)\r\n");
     EXPECT_EQ(fs.Bytes(In("acaddoc.lsp")), "(setq acaddoc_lsp 1)(princ)\r\n");
     EXPECT_EQ(fs.Bytes(In("acad.mnl")), Record().GuardAcadMnl.Content + "\r\n");
     for (TLSPfile* g : Record().GuardSlots()) {
@@ -54,7 +60,7 @@ TEST_F(ProtectionFixture, StartWritesAndLocksTheGuardsAndEveryLspAndMnlFile) {
     for (const std::string& g : kGuards) log.push_back("CreateFile->\"" + In(g) + "\"");
     log.push_back("VireRavuzar Begin->\"\"");
     EXPECT_EQ(LogEvents(), log);
-    EXPECT_EQ(session.Proc.LogBuffer, "");  // flushed
+    EXPECT_EQ(session.Log.LogBuffer(), "");  // flushed
     EXPECT_TRUE(session.State.ProtectionActive);
     EXPECT_EQ(view.buttonCaption, "停止ACADDOC保护");
     EXPECT_EQ(view.menuCaption, "停止保护");
@@ -94,8 +100,8 @@ TEST_F(ProtectionFixture, StopClosesEveryLockAndRemovesOnlyOwnedGuards) {
 TEST(Protection, NoProfileLeavesEverythingAsItWas) {
     SessionFixture f;
     ProtectionCommand(f.session);
-    EXPECT_EQ(f.view.lines,
-              (Lines{"本机的AutoCAD配置如下:", "尚未安装AutoCAD.", "没有找到AUTOCAD程序.无法执行保护."}));
+    EXPECT_EQ(f.view.lines, (Lines{"本机的AutoCAD配置如下:", "尚未安装AutoCAD.",
+                                   "没有找到AUTOCAD程序.无法执行保护."}));
     EXPECT_FALSE(f.session.State.ProtectionActive);
     EXPECT_EQ(f.view.buttonCaption, "");
     EXPECT_FALSE(f.fs.Bytes("Log.txt").has_value());
@@ -104,13 +110,12 @@ TEST(Protection, NoProfileLeavesEverythingAsItWas) {
 TEST_F(ProtectionFixture, MissingSupportFolderIsReportedForEveryGuard) {
     fs = plat::memory::MemoryFileSystem();
     Toggle();
-    mark = 4;
     Lines expected = {"为AUTOCAD 2008[<<未命名配置>>]建立保护。"};
     for (int i = 0; i < 5; ++i) expected.push_back("没有发现路径:\"" + kSupport + "\".");
     expected.push_back("生成保护文件异常.");
     for (const std::string& g : kGuards) expected.push_back(In(g) + "被占用!");
     expected.push_back("保护完成.");
-    EXPECT_EQ(view.Since(mark), expected);
+    EXPECT_EQ(view.AfterReport(), expected);
     Lines log(5, "PathNotExists->\"" + kSupport + "\"");
     log.push_back("VireRavuzar Begin->\"\"");
     EXPECT_EQ(LogEvents(), log);
@@ -118,21 +123,22 @@ TEST_F(ProtectionFixture, MissingSupportFolderIsReportedForEveryGuard) {
 }
 
 TEST_F(ProtectionFixture, EmptySupportFolderNeverReachesTheDriveRoot) {
-    reg.SetText("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General Configuration",
+    reg.SetText(std::string(kAutoCadKey) +
+                    "\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General Configuration",
                 "MenuFile", "");
     fs.AddFile("\\acad.lsp", "(root)");  // relative to the current drive
     Toggle();
     EXPECT_EQ(fs.OpenLockCount(), 0u);
-    EXPECT_NE(std::find(view.lines.begin(), view.lines.end(), "\\acad.lsp被占用!"), view.lines.end());
+    EXPECT_NE(std::find(view.lines.begin(), view.lines.end(), "\\acad.lsp被占用!"),
+              view.lines.end());
 }
 
 TEST_F(ProtectionFixture, ForeignGuardIsReportedLockedAndNeverDeleted) {
     fs.AddFile(In("acaddoc.lsp"), "(load \"acad.fas\")");
     Toggle();
-    mark = 4;
-    EXPECT_EQ(view.Since(mark), (Lines{"为AUTOCAD 2008[<<未命名配置>>]建立保护。",
-                                       "发现\"" + In("acaddoc.lsp") + "\",请留意.", "生成保护文件异常.",
-                                       "保护完成."}));
+    EXPECT_EQ(view.AfterReport(), (Lines{"为AUTOCAD 2008[<<未命名配置>>]建立保护。",
+                                         "发现\"" + In("acaddoc.lsp") + "\",请留意.",
+                                         "生成保护文件异常.", "保护完成."}));
     EXPECT_EQ(LogEvents()[3], "FileExists->\"" + In("acaddoc.lsp") + "\"");
     EXPECT_FALSE(Record().GuardAcadDocLsp.Owned);
     EXPECT_TRUE(Record().GuardAcadDocLsp.Handle.Valid());
@@ -150,15 +156,18 @@ TEST_F(ProtectionFixture, FileHoldingNoLineIsReplacedUnlessItCannotBeDeleted) {
     fs.FailDelete(In("acad.mnl"));
     Toggle();
     const Lines log = LogEvents();
-    EXPECT_EQ(log, (Lines{"CreateFile->\"" + In("acad2008.lsp") + "\"",
-                          "FileDelete->\"" + In("acad.lsp") + "\"", "CreateFile->\"" + In("acad.lsp") + "\"",
-                          "CreateFile->\"" + In("acad2008doc.lsp") + "\"",
-                          "FileDelete->\"" + In("acaddoc.lsp") + "\"",
-                          "CreateFile->\"" + In("acaddoc.lsp") + "\"",
-                          "FileDelete Faile->\"" + In("acad.mnl") + "\"", "VireRavuzar Begin->\"\""}));
+    EXPECT_EQ(
+        log,
+        (Lines{"CreateFile->\"" + In("acad2008.lsp") + "\"",
+               "FileDelete->\"" + In("acad.lsp") + "\"", "CreateFile->\"" + In("acad.lsp") + "\"",
+               "CreateFile->\"" + In("acad2008doc.lsp") + "\"",
+               "FileDelete->\"" + In("acaddoc.lsp") + "\"",
+               "CreateFile->\"" + In("acaddoc.lsp") + "\"",
+               "FileDelete Faile->\"" + In("acad.mnl") + "\"", "VireRavuzar Begin->\"\""}));
     EXPECT_EQ(fs.Bytes(In("acad.lsp")), "(setq acad_lsp 1)(vl-bb-set 'acad_lsp 1)(princ)\r\n");
     EXPECT_FALSE(Record().GuardAcadMnl.Owned);
-    EXPECT_EQ(view.lines[5], "生成保护文件异常.");
+    EXPECT_EQ(view.AfterReport(), (Lines{"为AUTOCAD 2008[<<未命名配置>>]建立保护。",
+                                         "生成保护文件异常.", "保护完成."}));
 }
 
 TEST_F(ProtectionFixture, UnwritableGuardEndsTheStartAndTheNextToggleStopsCleanly) {
@@ -172,7 +181,7 @@ TEST_F(ProtectionFixture, UnwritableGuardEndsTheStartAndTheNextToggleStopsCleanl
     EXPECT_TRUE(Record().GuardAcadLsp.Owned);
     EXPECT_FALSE(Record().GuardYearDocLsp.Owned);
     EXPECT_FALSE(Record().GuardAcadDocLsp.Owned);  // never written
-    EXPECT_EQ(fs.OpenLockCount(), 0u);              // locking had not begun
+    EXPECT_EQ(fs.OpenLockCount(), 0u);             // locking had not begun
     EXPECT_EQ(view.buttonCaption, "");
     EXPECT_FALSE(fs.Bytes("Log.txt").has_value());  // not flushed yet
 
@@ -187,17 +196,18 @@ TEST_F(ProtectionFixture, UnwritableGuardEndsTheStartAndTheNextToggleStopsCleanl
     const Lines log = LogEvents();
     EXPECT_EQ(log.front(), "CreateFile->\"" + In("acad2008.lsp") + "\"");
     EXPECT_EQ(log.back(), "VireRavuzar Stop->\"\"");
-    EXPECT_EQ(session.Proc.LogBuffer, "");
+    EXPECT_EQ(session.Log.LogBuffer(), "");
 }
 
 TEST_F(ProtectionFixture, TwoProfilesSharingOneFolderAreWrittenOnceAndLockedTwice) {
-    AddProfile("R17.1", "ACAD-6001:804", "天正建筑", "%USERPROFILE%\\AppData\\Roaming\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support\\acad",
+    AddProfile("R17.1", "ACAD-6001:804", "天正建筑",
+               "%USERPROFILE%\\AppData\\Roaming\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support\\acad",
                kAcad + "\\AutoCAD 2008\\x");
     Toggle();
     ASSERT_EQ(session.State.InstallCount, 2);
-    EXPECT_EQ(view.lines[5], "为AUTOCAD 2008[<<未命名配置>>]建立保护。");
-    EXPECT_EQ(view.lines[8], "AUTOCAD 2008:天正建筑已跳过。");
-    EXPECT_EQ(view.lines[9], "保护完成.");
+    EXPECT_EQ(view.AfterReport(),
+              (Lines{"为AUTOCAD 2008[<<未命名配置>>]建立保护。", "已生成保护文件.", "保护完成.",
+                     "AUTOCAD 2008:天正建筑已跳过。", "保护完成."}));
     EXPECT_EQ(Record(1).LockHandles.size(), 5u);
     EXPECT_TRUE(Record(1).GuardAcadLsp.Handle.Valid());
     EXPECT_FALSE(Record(1).GuardAcadLsp.Owned);
@@ -205,19 +215,22 @@ TEST_F(ProtectionFixture, TwoProfilesSharingOneFolderAreWrittenOnceAndLockedTwic
 
     mark = view.lines.size();
     Toggle();
-    EXPECT_EQ(view.Since(mark), (Lines{"AUTOCAD 2008:<<未命名配置>>保护已解除.", "AUTOCAD 2008:天正建筑已处理"}));
+    EXPECT_EQ(view.Since(mark),
+              (Lines{"AUTOCAD 2008:<<未命名配置>>保护已解除.", "AUTOCAD 2008:天正建筑已处理"}));
     EXPECT_EQ(fs.OpenLockCount(), 0u);
     EXPECT_FALSE(fs.FileExists(In("acad.mnl")));
     EXPECT_TRUE(shell.boxes.empty());  // both records' locks closed before removal
 }
 
 TEST_F(ProtectionFixture, EmptyYearWritesTheBareNamesOnceAndLeavesThemEmpty) {
-    reg.SetText("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General",
-                "ACAD", "D:\\cad\\support");
+    reg.SetText(
+        std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>\\General",
+        "ACAD", "D:\\cad\\support");
     Toggle();
-    EXPECT_EQ(view.lines[5], "发现\"" + In("acad.lsp") + "\",请留意.");
-    EXPECT_EQ(view.lines[6], "发现\"" + In("acaddoc.lsp") + "\",请留意.");
-    EXPECT_EQ(view.lines[7], "生成保护文件异常.");
+    EXPECT_EQ(
+        view.AfterReport(),
+        (Lines{"为[<<未命名配置>>]建立保护。", "发现\"" + In("acad.lsp") + "\",请留意.",
+               "发现\"" + In("acaddoc.lsp") + "\",请留意.", "生成保护文件异常.", "保护完成."}));
     EXPECT_TRUE(Record().GuardYearLsp.Owned);
     EXPECT_FALSE(Record().GuardAcadLsp.Owned);
 
@@ -235,7 +248,8 @@ TEST_F(ProtectionFixture, GuardThatCannotBeDeletedShowsABoxAndStaysOwned) {
     EXPECT_TRUE(Record().GuardAcadLsp.Owned);
     EXPECT_FALSE(fs.FileExists(In("acaddoc.lsp")));  // the next slots go on
     const Lines log = LogEvents();
-    EXPECT_NE(std::find(log.begin(), log.end(), "Delete Error->\"" + In("acad.lsp") + "\""), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Delete Error->\"" + In("acad.lsp") + "\""),
+              log.end());
 }
 
 TEST_F(ProtectionFixture, ReportDuringProtectionKeepsTheRecordsTheStopNeeds) {

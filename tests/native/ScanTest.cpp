@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "discovery/Report.h"
+#include "discovery/RegistryWalk.h"
+#include "discovery/report/Report.h"
 #include "platform/Text.h"
 #include "tests/native/Fixture.h"
 
@@ -14,8 +15,10 @@ const char kMenu2008[] =
 const char kAcad2008[] =
     "%USERPROFILE%\\Application Data\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support;"
     "C:\\Program Files\\AutoCAD 2008\\support;C:\\Program Files\\AutoCAD 2008\\fonts";
-const char kMenu2010[] = "C:\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD 2010\\R18.0\\chs\\support\\acad";
-const char kAcad2010[] = "C:\\Program Files\\AutoCAD 2010\\support;;C:\\Program Files\\AutoCAD 2010\\fonts;";
+const char kMenu2010[] =
+    "C:\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD 2010\\R18.0\\chs\\support\\acad";
+const char kAcad2010[] =
+    "C:\\Program Files\\AutoCAD 2010\\support;;C:\\Program Files\\AutoCAD 2010\\fonts;";
 
 struct ScanFixture : SessionFixture, ::testing::Test {
     void Scan() { InstallReport(session); }
@@ -54,8 +57,9 @@ TEST_F(ScanFixture, BuildsOneRecordPerProfileInRegistryOrder) {
     EXPECT_EQ(Installs()[3].ProfileName, "Architecture");
     EXPECT_EQ(Installs()[3].ReleaseKey, "R18.0");
     // Empty entries of the path stay as empty lines.
-    EXPECT_EQ(Installs()[1].SearchPath,
-              "C:\\Program Files\\AutoCAD 2010\\support\r\rC:\\Program Files\\AutoCAD 2010\\fonts\r");
+    EXPECT_EQ(
+        Installs()[1].SearchPath,
+        "C:\\Program Files\\AutoCAD 2010\\support\r\rC:\\Program Files\\AutoCAD 2010\\fonts\r");
 
     EXPECT_EQ(view.lines, (Lines{"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称",
                                  "AUTOCAD 2008\t<<未命名配置>>", "AUTOCAD 2010\t<<未命名配置>>",
@@ -71,7 +75,7 @@ TEST_F(ScanFixture, YearThatCannotStandInAFileNameIsDropped) {
         {"C:\\AutoCAD 2008\\support", "AUTOCAD 2008", "2008"},
         {"C:\\AutoCAD 机械版 2010\\support", "AUTOCAD 机械版 2010", "2010"},
         {"C:\\x;D:\\AutoCAD 2009;E:\\y", "AUTOCAD 2009;E:", ""},  // would name a stream
-        {"C:\\AutoCAD 20/..\\support", "AUTOCAD 20/..", ""},        // a path outside the folder
+        {"C:\\AutoCAD 20/..\\support", "AUTOCAD 20/..", ""},      // a path outside the folder
         {"C:\\AutoCAD 2*?<\\x", "AUTOCAD 2*?<", ""},
         {"C:\\AutoCAD 20\"|>\\x", "AUTOCAD 20\"|>", ""},
         {"C:\\AutoCAD 20\t8\\x", "AUTOCAD 20\t8", ""},
@@ -84,12 +88,14 @@ TEST_F(ScanFixture, YearThatCannotStandInAFileNameIsDropped) {
         TCADInstallInf& r = f.session.State.Installs[0];
         EXPECT_EQ(r.VersionName, c.name);
         EXPECT_EQ(r.VersionYear, c.year) << c.acad;
-        for (TLSPfile* slot : r.GuardSlots()) EXPECT_TRUE(text::FileNameSafe(slot->FileName)) << slot->FileName;
-        const bool dropped = *c.year == '\0';
-        EXPECT_EQ(f.view.lines.size(), dropped ? 5u : 4u) << c.acad;
-        if (dropped) {
-            EXPECT_EQ(f.view.lines[3], std::string(c.name) + ":P的版本号不能用于文件名,按无版本号处理.");
-        }
+        for (TLSPfile* slot : r.GuardSlots())
+            EXPECT_TRUE(text::FileNameSafe(slot->FileName)) << slot->FileName;
+        Lines report = {"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称",
+                        std::string(c.name) + "\tP"};
+        if (*c.year == '\0')  // dropped
+            report.push_back(std::string(c.name) + ":P的版本号不能用于文件名,按无版本号处理.");
+        report.push_back("");
+        EXPECT_EQ(f.view.lines, report) << c.acad;
     }
 }
 
@@ -99,28 +105,29 @@ TEST_F(ScanFixture, ReportsNothingInstalledWhenNoProfileIsComplete) {
         void (*seed)(plat::memory::MemoryRegistry&);
     } cases[] = {
         {"no AutoCAD key", [](plat::memory::MemoryRegistry&) {}},
-        {"no release", [](plat::memory::MemoryRegistry& r) { r.AddKey("Software\\Autodesk\\AutoCAD"); }},
+        {"no release", [](plat::memory::MemoryRegistry& r) { r.AddKey(kAutoCadKey); }},
         {"no product",
-         [](plat::memory::MemoryRegistry& r) { r.AddKey("Software\\Autodesk\\AutoCAD\\R17.1"); }},
+         [](plat::memory::MemoryRegistry& r) { r.AddKey(std::string(kAutoCadKey) + "\\R17.1"); }},
         {"no Profiles",
          [](plat::memory::MemoryRegistry& r) {
-             r.AddKey("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804");
+             r.AddKey(std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804");
          }},
         {"no profile",
          [](plat::memory::MemoryRegistry& r) {
-             r.AddKey("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles");
+             r.AddKey(std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles");
          }},
         {"no General Configuration",
          [](plat::memory::MemoryRegistry& r) {
-             r.SetText("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\p\\General",
+             r.SetText(std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\p\\General",
                        "ACAD", "C:\\AutoCAD 2008\\support");
          }},
         {"AutoCAD key unreadable",
          [](plat::memory::MemoryRegistry& r) {
-             r.SetText("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\p\\"
-                       "General Configuration",
+             r.SetText(std::string(kAutoCadKey) +
+                           "\\R17.1\\ACAD-6001:804\\Profiles\\p\\"
+                           "General Configuration",
                        "MenuFile", "C:\\s\\acad");
-             r.DenyOpen("Software\\Autodesk\\AutoCAD");
+             r.DenyOpen(kAutoCadKey);
          }},
     };
     for (const auto& c : cases) {
@@ -133,14 +140,14 @@ TEST_F(ScanFixture, ReportsNothingInstalledWhenNoProfileIsComplete) {
 }
 
 TEST_F(ScanFixture, MissingGeneralKeyOrValuesKeepTheRecordWithEmptyFields) {
-    const std::string p = "Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\";
+    const std::string p = std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\";
     reg.SetText(p + "a\\General Configuration", "MenuFile", "C:\\s\\acad");  // no General key
     reg.SetText(p + "b\\General Configuration", "MenuFile", "C:\\s\\acad");
-    reg.SetText(p + "b\\General", "Other", "x");                              // no ACAD value
-    reg.AddKey(p + "c\\General Configuration");                               // no MenuFile
+    reg.SetText(p + "b\\General", "Other", "x");  // no ACAD value
+    reg.AddKey(p + "c\\General Configuration");   // no MenuFile
     reg.SetText(p + "c\\General", "ACAD", "");
-    reg.SetText(p + "d\\General Configuration", "MenuFile", "acad");          // five characters or fewer
-    reg.SetText(p + "d\\General", "ACAD", "C:\\AutoCAD 08\\support");         // short version name
+    reg.SetText(p + "d\\General Configuration", "MenuFile", "acad");   // five characters or fewer
+    reg.SetText(p + "d\\General", "ACAD", "C:\\AutoCAD 08\\support");  // short version name
     Scan();
 
     ASSERT_EQ(session.State.InstallCount, 4);
@@ -156,7 +163,8 @@ TEST_F(ScanFixture, MissingGeneralKeyOrValuesKeepTheRecordWithEmptyFields) {
     EXPECT_EQ(Installs()[3].SupportDir, "");
     EXPECT_EQ(Installs()[3].VersionName, "AUTOCAD 08");
     EXPECT_EQ(Installs()[3].VersionYear, "D 08");
-    EXPECT_EQ(view.lines[2], "\ta");
+    EXPECT_EQ(view.lines, (Lines{"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称", "\ta", "\tb",
+                                 "\tc", "AUTOCAD 08\td", ""}));
 }
 
 TEST_F(ScanFixture, UnsetUserProfileReplacesByEmptyText) {
@@ -164,13 +172,15 @@ TEST_F(ScanFixture, UnsetUserProfileReplacesByEmptyText) {
     AddProfile("R17.1", "ACAD-6001:804", "p", kMenu2008, kAcad2008);
     Scan();
     ASSERT_EQ(Installs().size(), 1u);
-    EXPECT_EQ(Installs()[0].SupportDir, "\\Application Data\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support");
+    EXPECT_EQ(Installs()[0].SupportDir,
+              "\\Application Data\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support");
     EXPECT_EQ(Installs()[0].SearchPath.substr(0, 18), "\\Application Data\\");
 }
 
 TEST_F(ScanFixture, VeryLongValuesAreReadWhole) {
     const std::string folder = "D:\\" + std::string(5000, 'x');
-    AddProfile("R17.1", "ACAD-6001:804", "p", folder + "\\acad", folder + "\\AutoCAD 2008\\support");
+    AddProfile("R17.1", "ACAD-6001:804", "p", folder + "\\acad",
+               folder + "\\AutoCAD 2008\\support");
     Scan();
     ASSERT_EQ(Installs().size(), 1u);
     EXPECT_EQ(Installs()[0].SupportDir, folder);
@@ -180,7 +190,7 @@ TEST_F(ScanFixture, VeryLongValuesAreReadWhole) {
 TEST_F(ScanFixture, NonTextValueEndsTheCommandAndKeepsEarlierReleases) {
     AddProfile("R17.1", "ACAD-6001:804", "good", kMenu2008, kAcad2008);
     AddProfile("R18.0", "ACAD-8001:804", "first", kMenu2010, kAcad2010);
-    const std::string bad = "Software\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:804\\Profiles\\bad";
+    const std::string bad = std::string(kAutoCadKey) + "\\R18.0\\ACAD-8001:804\\Profiles\\bad";
     reg.SetValue(bad + "\\General Configuration", "MenuFile", ValueType::Dword, "1");
 
     try {
@@ -198,9 +208,43 @@ TEST_F(ScanFixture, NonTextValueEndsTheCommandAndKeepsEarlierReleases) {
     // A non-text ACAD value fails the same way.
     SessionFixture f;
     f.AddProfile("R17.1", "ACAD-6001:804", "p", kMenu2008, kAcad2008);
-    f.reg.SetValue("Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\p\\General", "ACAD",
-                   ValueType::Binary, "\x01");
+    f.reg.SetValue(std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\p\\General",
+                   "ACAD", ValueType::Binary, "\x01");
     EXPECT_THROW(InstallReport(f.session), plat::Error);
+}
+
+TEST_F(ScanFixture, KeyThatFailsAfterOpeningEndsTheCommandAndKeepsEarlierReleases) {
+    const std::string r18 = std::string(kAutoCadKey) + "\\R18.0";
+    const std::string profile = r18 + "\\ACAD-8001:804\\Profiles\\first";
+    const struct {
+        const char* what;
+        std::string key;    // opens, then fails
+        std::int32_t kept;  // records of the releases read in full
+        std::string message;
+    } cases[] = {
+        {"AutoCAD's key", kAutoCadKey, 0,
+         "Cannot list the sub-keys of \"" + std::string(kAutoCadKey) + "\"."},
+        {"the second release", r18, 1, "Cannot list the sub-keys of \"" + r18 + "\"."},
+        {"its Profiles key", r18 + "\\ACAD-8001:804\\Profiles", 1, "Cannot list the sub-keys of"},
+        {"a General Configuration key", profile + "\\General Configuration", 1,
+         "Cannot read 'MenuFile' of \"" + profile + "\\General Configuration\"."},
+        {"a General key", profile + "\\General", 1, "Cannot read 'ACAD' of"},
+    };
+    for (const auto& c : cases) {
+        SessionFixture f;
+        f.AddProfile("R17.1", "ACAD-6001:804", "good", kMenu2008, kAcad2008);
+        f.AddProfile("R18.0", "ACAD-8001:804", "first", kMenu2010, kAcad2010);
+        f.reg.FailAfterOpen(c.key);
+        try {
+            InstallReport(f.session);
+            ADD_FAILURE() << c.what << ": expected an error";
+        } catch (const plat::Error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.what << ": " << e.what();
+        }
+        EXPECT_EQ(f.session.State.InstallCount, c.kept) << c.what;
+        EXPECT_EQ(f.session.State.Installs.size(), static_cast<size_t>(c.kept)) << c.what;
+        EXPECT_TRUE(f.view.lines.empty()) << c.what;  // nothing printed
+    }
 }
 
 TEST_F(ScanFixture, RescanReplacesTheRecords) {

@@ -2,23 +2,21 @@
 
 #include "settings/Link.h"
 #include "settings/Options.h"
-#include "settings/OptionsPanel.h"
+#include "settings/panel/OptionsPanel.h"
 #include "tests/native/Fixture.h"
-#include "web/WebPages.h"
 
 using plat::memory::ValueType;
 
 namespace {
 
-const char kKey[] = "Software\\Pellworth\\Tovrane";
-
 std::string Stored(plat::memory::MemoryRegistry& r, const char* name) {
-    auto v = r.Value(kKey, name);
+    auto v = r.Value(kOptionsKey, name);
     return v ? (v->first == ValueType::Dword ? v->second : "?") : "-";
 }
 
 std::string All(plat::memory::MemoryRegistry& r) {
-    return Stored(r, "AutoStart") + Stored(r, "AutoProtect") + Stored(r, "AutoKill") + Stored(r, "AutoHide");
+    return Stored(r, "AutoStart") + Stored(r, "AutoProtect") + Stored(r, "AutoKill") +
+           Stored(r, "AutoHide");
 }
 
 std::string Flags(const TOptions& o) {
@@ -43,28 +41,28 @@ TEST_F(OptionsFixture, LoadGivesStoredValuesOrTheFirstRunDefaults) {
         const char* expected;
     } cases[] = {
         {"no key", [](plat::memory::MemoryRegistry&) {}, "0010"},
-        {"empty key", [](plat::memory::MemoryRegistry& r) { r.AddKey(kKey); }, "0010"},
+        {"empty key", [](plat::memory::MemoryRegistry& r) { r.AddKey(kOptionsKey); }, "0010"},
         {"all four",
          [](plat::memory::MemoryRegistry& r) {
-             r.SetValue(kKey, "AutoStart", ValueType::Dword, "1");
-             r.SetValue(kKey, "AutoProtect", ValueType::Dword, "7");  // not 0 reads as true
-             r.SetValue(kKey, "AutoKill", ValueType::Dword, "0");
-             r.SetValue(kKey, "AutoHide", ValueType::Dword, "1");
+             r.SetValue(kOptionsKey, "AutoStart", ValueType::Dword, "1");
+             r.SetValue(kOptionsKey, "AutoProtect", ValueType::Dword, "7");  // not 0 reads as true
+             r.SetValue(kOptionsKey, "AutoKill", ValueType::Dword, "0");
+             r.SetValue(kOptionsKey, "AutoHide", ValueType::Dword, "1");
          },
          "1101"},
         {"one missing",
          [](plat::memory::MemoryRegistry& r) {
-             r.SetValue(kKey, "AutoStart", ValueType::Dword, "1");
-             r.SetValue(kKey, "AutoProtect", ValueType::Dword, "1");
-             r.SetValue(kKey, "AutoKill", ValueType::Dword, "0");
+             r.SetValue(kOptionsKey, "AutoStart", ValueType::Dword, "1");
+             r.SetValue(kOptionsKey, "AutoProtect", ValueType::Dword, "1");
+             r.SetValue(kOptionsKey, "AutoKill", ValueType::Dword, "0");
          },
          "0010"},
         {"one of another type",
          [](plat::memory::MemoryRegistry& r) {
-             r.SetValue(kKey, "AutoStart", ValueType::Dword, "1");
-             r.SetValue(kKey, "AutoProtect", ValueType::Sz, "1");
-             r.SetValue(kKey, "AutoKill", ValueType::Dword, "0");
-             r.SetValue(kKey, "AutoHide", ValueType::Dword, "1");
+             r.SetValue(kOptionsKey, "AutoStart", ValueType::Dword, "1");
+             r.SetValue(kOptionsKey, "AutoProtect", ValueType::Sz, "1");
+             r.SetValue(kOptionsKey, "AutoKill", ValueType::Dword, "0");
+             r.SetValue(kOptionsKey, "AutoHide", ValueType::Dword, "1");
          },
          "0010"},
     };
@@ -74,12 +72,12 @@ TEST_F(OptionsFixture, LoadGivesStoredValuesOrTheFirstRunDefaults) {
         TOptions o;
         LoadOptions(m, u, o);
         EXPECT_EQ(Flags(o), c.expected) << c.what;
-        EXPECT_TRUE(m.KeyExists(kKey)) << c.what;  // created on the first run
+        EXPECT_TRUE(m.KeyExists(kOptionsKey)) << c.what;  // created on the first run
     }
 }
 
 TEST_F(OptionsFixture, NoRightsAtAllLeaveTheOptionsAsTheyWere) {
-    machine.DenyOpen(kKey);
+    machine.DenyOpen(kOptionsKey);
     EXPECT_EQ(Flags(Load()), "0000");
 }
 
@@ -89,16 +87,16 @@ TEST_F(OptionsFixture, SaveWritesTheFourValuesInOrder) {
     o.AutoHide = true;
     SaveOptions(machine, reg, o);
     EXPECT_EQ(All(machine), "0101");
-    EXPECT_FALSE(reg.KeyExists(kKey));
+    EXPECT_FALSE(reg.KeyExists(kOptionsKey));
     EXPECT_EQ(Flags(Load()), "0101");
 }
 
 TEST_F(OptionsFixture, StandardUserKeepsOwnOptionsWhereMachineWideOnesCannotBeWritten) {
-    machine.SetValue(kKey, "AutoStart", ValueType::Dword, "0");
-    machine.SetValue(kKey, "AutoProtect", ValueType::Dword, "0");
-    machine.SetValue(kKey, "AutoKill", ValueType::Dword, "1");
-    machine.SetValue(kKey, "AutoHide", ValueType::Dword, "0");
-    machine.DenyWrite(kKey);
+    machine.SetValue(kOptionsKey, "AutoStart", ValueType::Dword, "0");
+    machine.SetValue(kOptionsKey, "AutoProtect", ValueType::Dword, "0");
+    machine.SetValue(kOptionsKey, "AutoKill", ValueType::Dword, "1");
+    machine.SetValue(kOptionsKey, "AutoHide", ValueType::Dword, "0");
+    machine.DenyWrite(kOptionsKey);
     EXPECT_EQ(Flags(Load()), "0010");  // read from the machine-wide key
 
     TOptions mine;
@@ -110,14 +108,14 @@ TEST_F(OptionsFixture, StandardUserKeepsOwnOptionsWhereMachineWideOnesCannotBeWr
 }
 
 TEST_F(OptionsFixture, WritableMachineKeyRetiresTheUsersCopy) {
-    reg.SetValue(kKey, "AutoStart", ValueType::Dword, "1");
-    reg.SetValue(kKey, "AutoProtect", ValueType::Dword, "1");
-    reg.SetValue(kKey, "AutoKill", ValueType::Dword, "1");
-    reg.SetValue(kKey, "AutoHide", ValueType::Dword, "1");
+    reg.SetValue(kOptionsKey, "AutoStart", ValueType::Dword, "1");
+    reg.SetValue(kOptionsKey, "AutoProtect", ValueType::Dword, "1");
+    reg.SetValue(kOptionsKey, "AutoKill", ValueType::Dword, "1");
+    reg.SetValue(kOptionsKey, "AutoHide", ValueType::Dword, "1");
     EXPECT_EQ(Flags(Load()), "1111");
     SaveOptions(machine, reg, TOptions{});
     EXPECT_EQ(All(machine), "0000");
-    EXPECT_FALSE(reg.KeyExists(kKey));
+    EXPECT_FALSE(reg.KeyExists(kOptionsKey));
     EXPECT_EQ(Flags(Load()), "0000");
 }
 
@@ -195,10 +193,9 @@ TEST_F(OptionsFixture, PanelIsFilledFromTheOptionsWhenItOpens) {
     EXPECT_EQ(Flags(view.panel), "0010");
 }
 
-TEST(WebPages, FixedPathsUnderTheConfiguredBase) {
-    const std::string base = web::SiteBase();
-    EXPECT_EQ(base.rfind("https://", 0), 0u);
-    EXPECT_EQ(web::BannerPage(), base + "/acad/counter.asp?v=10");
-    EXPECT_EQ(web::AboutPage(), base + "/acad/About.asp?v=10");
-    EXPECT_EQ(web::DownloadPage(), base + "/acad/download.htm");
+TEST(RegistryPlaces, AreTheDocumentedOnes) {
+    // The tests seed and read the registry through these constants; here they
+    // are held to the places deployments and AutoCAD itself use.
+    EXPECT_STREQ(kOptionsKey, "Software\\Pellworth\\Tovrane");
+    EXPECT_STREQ(kAutoCadKey, "Software\\Autodesk\\AutoCAD");
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/MainState.h"
-#include "discovery/Report.h"
+#include "discovery/RegistryWalk.h"
 #include "platform/Text.h"
+#include "session/Session.h"
 
 using Lines = std::vector<std::string>;
 
@@ -28,14 +28,15 @@ TEST(ReplaceAll, ReplacesFromTheLeftWithoutRescanningInsertedText) {
         std::string text, old, repl, out;
     } cases[] = {
         {"C:\\a;D:\\b", ";", "\r", "C:\\a\rD:\\b"},
-        {"%USERPROFILE%\\x;%USERPROFILE%", "%USERPROFILE%", "C:\\Users\\u", "C:\\Users\\u\\x;C:\\Users\\u"},
+        {"%USERPROFILE%\\x;%USERPROFILE%", "%USERPROFILE%", "C:\\Users\\u",
+         "C:\\Users\\u\\x;C:\\Users\\u"},
         {"aaa", "aa", "b", "ba"},
-        {"ab", "b", "bb", "abb"},   // the inserted "b" is not searched again
+        {"ab", "b", "bb", "abb"},  // the inserted "b" is not searched again
         {"%USERPROFILE%\\x", "%USERPROFILE%", "", "\\x"},
         {"abc", "", "x", "abc"},
         {"", ";", "\r", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(ReplaceAll(c.text, c.old, c.repl), c.out) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(text::ReplaceAll(c.text, c.old, c.repl), c.out) << c.text;
 }
 
 TEST(ExtractVersionName, TakesUpperCasedAutoCadFolderUpToItsBackslash) {
@@ -46,8 +47,8 @@ TEST(ExtractVersionName, TakesUpperCasedAutoCadFolderUpToItsBackslash) {
         {"%USERPROFILE%\\Application Data\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support;C:\\x",
          "AUTOCAD 2008"},
         {"c:\\autocad 2010\\x", "AUTOCAD 2010"},
-        {"C:\\AutoCAD 2008", ""},                  // no backslash after it
-        {"C:\\AutoCAD2008\\support", ""},          // no space after AUTOCAD
+        {"C:\\AutoCAD 2008", ""},          // no backslash after it
+        {"C:\\AutoCAD2008\\support", ""},  // no space after AUTOCAD
         {"C:\\AutoCAD 机械版 2010\\support", "AUTOCAD 机械版 2010"},
         {"C:\\x;D:\\AutoCAD 2009;E:\\y\\z", "AUTOCAD 2009;E:"},  // up to the first backslash
         {"", ""},

@@ -25,7 +25,8 @@ TEST_F(RealCleanup, MovesSuspectsAsideAndBackInChineseFolders) {
     RestoreCommand(session);
     EXPECT_EQ(view.lines.back(), "已还原3个备份文件。");
     EXPECT_EQ(e2e::ReadBytes(In("acaddoc.lsp")), std::optional<std::string>("(virus)\r\n"));
-    EXPECT_EQ(e2e::ReadBytes(program + "\\acad2008.lsp"), std::optional<std::string>("(autodesk)\r\n"));
+    EXPECT_EQ(e2e::ReadBytes(program + "\\acad2008.lsp"),
+              std::optional<std::string>("(autodesk)\r\n"));
     EXPECT_FALSE(e2e::ReadBytes(program + "\\acad2008.lsp_"));
 }
 
@@ -34,13 +35,12 @@ TEST_F(RealCleanup, HeldSuspectAndUndeletableBackupAreReportedAndTheRunGoesOn) {
     ASSERT_TRUE(e2e::WriteBytes(In("acad.fas"), "(fas)"));
     ASSERT_TRUE(e2e::WriteBytes(In("acad.fas_"), "(old backup)"));
     ASSERT_TRUE(e2e::WriteBytes(In("cad.lsp"), "(free)"));
-    HANDLE suspect = HoldExclusively(In("acad.lsp"));
-    HANDLE backup = HoldExclusively(In("acad.fas_"));
-    ASSERT_NE(suspect, INVALID_HANDLE_VALUE);
-    ASSERT_NE(backup, INVALID_HANDLE_VALUE);
+    plat::win32::FileHandle suspect = e2e::HoldExclusively(In("acad.lsp"));
+    plat::win32::FileHandle backup = e2e::HoldExclusively(In("acad.fas_"));
+    ASSERT_TRUE(suspect.Valid() && backup.Valid());
     QuickKillCommand(session);
-    CloseHandle(suspect);
-    CloseHandle(backup);
+    suspect.Close();
+    backup.Close();
 
     const auto has = [&](const std::string& line) {
         return std::find(view.lines.begin(), view.lines.end(), line) != view.lines.end();
@@ -51,9 +51,10 @@ TEST_F(RealCleanup, HeldSuspectAndUndeletableBackupAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(view.lines.back(), "已处理1个病毒文件。");
     EXPECT_EQ(e2e::ReadBytes(In("acad.lsp")), std::optional<std::string>("(held)"));
     EXPECT_EQ(e2e::ReadBytes(In("acad.fas_")), std::optional<std::string>("(old backup)"));
-    const std::string log = e2e::ReadBytes(session.Proc.LogFileName).value_or("");
+    const std::string log = e2e::ReadBytes(session.Log.LogFileName()).value_or("");
     EXPECT_FALSE(e2e::ReadBytes(In("acad.fas_1")));  // the held backup stays where it is
-    EXPECT_NE(log.find("Backup Keep Fail->\""), std::string::npos);  // the file holds code page 936
+    EXPECT_NE(log.find("Backup Keep Fail->\"" + plat::win32::ToGbk(In("acad.fas_")) + "\" "),
+              std::string::npos);
     EXPECT_NE(log.find("Kill virus finish.->\"\" "), std::string::npos);
 }
 
@@ -62,9 +63,11 @@ TEST_F(RealCleanup, RestoreLeavesATargetThatHoldsSomething) {
     ASSERT_TRUE(e2e::WriteBytes(In("acad.mnl"), "(new)"));
     ASSERT_TRUE(e2e::WriteBytes(In("acad.lsp_"), "(backup lsp)"));
     ASSERT_TRUE(e2e::WriteBytes(In("acad.lsp"), ""));
-    HANDLE held = HoldExclusively(In("acad.lsp"));  // a placeholder another program holds
+    plat::win32::FileHandle held =
+        e2e::HoldExclusively(In("acad.lsp"));  // a placeholder another program holds
+    ASSERT_TRUE(held.Valid());
     RestoreCommand(session);
-    CloseHandle(held);
+    held.Close();
     EXPECT_EQ(e2e::ReadBytes(In("acad.mnl")), std::optional<std::string>("(new)"));
     EXPECT_EQ(e2e::ReadBytes(In("acad.mnl_")), std::optional<std::string>("(backup)"));
     EXPECT_EQ(e2e::ReadBytes(In("acad.lsp_")), std::optional<std::string>("(backup lsp)"));

@@ -8,42 +8,21 @@
 
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using plat::win32::Widen;
 
 namespace {
 
 std::string RawBytes(const std::string& path) {
-    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return "<unreadable>";
-    std::string bytes(1 << 16, '\0');
-    DWORD got = 0;
-    ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-    CloseHandle(h);
-    bytes.resize(got);
-    return bytes;
+    return e2e::ReadBytes(path).value_or("<unreadable>");
 }
 
 struct RealFiles : ::testing::Test {
     void SetUp() override {
-        wchar_t tmp[MAX_PATH];
-        GetTempPathW(MAX_PATH, tmp);
-        CreateDirectoryW(tmp, nullptr);  // a fresh prefix may not have it yet
-        dir = plat::win32::Narrow(tmp) + "tovrane-files-测试-" +
-              std::to_string(GetCurrentProcessId());
-        CreateDirectoryW(Widen(dir).c_str(), nullptr);
+        dir = e2e::TempFolder("tovrane-files-测试-" + std::to_string(GetCurrentProcessId()));
     }
-    void TearDown() override {
-        for (const std::string& name : fs.ListNames(dir + "\\*")) {
-            const std::string p = dir + "\\" + name;
-            SetFileAttributesW(Widen(p).c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(Widen(p).c_str());
-            RemoveDirectoryW(Widen(p).c_str());
-        }
-        RemoveDirectoryW(Widen(dir).c_str());
-    }
+    void TearDown() override { e2e::RemoveTree(dir); }
     std::string Path(const std::string& name) { return dir + "\\" + name; }
 
     plat::win32::Win32FileSystem fs;
@@ -54,8 +33,7 @@ struct RealFiles : ::testing::Test {
 
 TEST_F(RealFiles, TextIsWrittenAndReadAsCodePage936) {
     fs.WriteText(Path("acad.mnl"), "(princ \"acad.lsp 保护中\")\r\n");
-    EXPECT_EQ(RawBytes(Path("acad.mnl")),
-              "(princ \"acad.lsp \xB1\xA3\xBB\xA4\xD6\xD0\")\r\n");
+    EXPECT_EQ(RawBytes(Path("acad.mnl")), "(princ \"acad.lsp \xB1\xA3\xBB\xA4\xD6\xD0\")\r\n");
     EXPECT_EQ(fs.ReadText(Path("acad.mnl")), "(princ \"acad.lsp 保护中\")\r\n");
     EXPECT_EQ(fs.ReadFirstByte(Path("acad.mnl")), '(');
 
@@ -79,19 +57,15 @@ TEST_F(RealFiles, WriteIntoMissingFolderThrowsWithTheReason) {
 
 TEST_F(RealFiles, LockDeniesOthersWriteDeleteAndRenameUntilClosed) {
     ASSERT_TRUE(e2e::WriteBytes(Path("acaddoc.lsp"), "(virus)"));
-    const std::wstring p = Widen(Path("acaddoc.lsp"));
     {
         plat::FileLock lock = fs.OpenDenyWrite(Path("acaddoc.lsp"));
         ASSERT_TRUE(lock.Valid());
 
-        HANDLE w = CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-        EXPECT_EQ(w, INVALID_HANDLE_VALUE);
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-        EXPECT_FALSE(DeleteFileW(p.c_str()));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-        EXPECT_FALSE(MoveFileW(p.c_str(), Widen(Path("moved.lsp")).c_str()));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        const e2e::ChangeAttempts a = e2e::TryToChange(Path("acaddoc.lsp"));
+        EXPECT_EQ(a.write, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(a.rename, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(e2e::TryToDelete(Path("acaddoc.lsp")),
+                  static_cast<DWORD>(ERROR_SHARING_VIOLATION));
         EXPECT_FALSE(fs.Delete(Path("acaddoc.lsp")));
 
         // Readers still get in, and a second lock shares the same way.
@@ -107,14 +81,12 @@ TEST_F(RealFiles, LockDeniesOthersWriteDeleteAndRenameUntilClosed) {
 
 TEST_F(RealFiles, FileHeldForWritingByAnotherCannotBeReadOrLocked) {
     ASSERT_TRUE(e2e::WriteBytes(Path("held.lsp"), "x"));
-    HANDLE other = CreateFileW(Widen(Path("held.lsp")).c_str(), GENERIC_WRITE, 0, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    plat::win32::FileHandle other = e2e::HoldExclusively(Path("held.lsp"));
+    ASSERT_TRUE(other.Valid());
     EXPECT_THROW(fs.ReadFirstByte(Path("held.lsp")), plat::Error);
     EXPECT_THROW(fs.ReadText(Path("held.lsp")), plat::Error);
     EXPECT_FALSE(fs.OpenDenyWrite(Path("held.lsp")).Valid());
     EXPECT_FALSE(fs.OpenDenyWrite(Path("missing.lsp")).Valid());
-    CloseHandle(other);
 }
 
 TEST_F(RealFiles, ListingTakesEveryAttributeButOnlyLongNameMatches) {
@@ -139,8 +111,8 @@ TEST_F(RealFiles, AppendTrialLeavesNothingBehindAndSeesWhatBlocksAWrite) {
     ASSERT_TRUE(e2e::WriteBytes(Path("old.txt"), "old"));
     EXPECT_TRUE(fs.CanAppend(Path("old.txt")));
     EXPECT_EQ(RawBytes(Path("old.txt")), "old");
-    HANDLE other = CreateFileW(Widen(Path("old.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
+    HANDLE other = CreateFileW(Widen(Path("old.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(fs.CanAppend(Path("old.txt")));
     CloseHandle(other);

@@ -7,30 +7,24 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/Wide.h"
+#include "tests/common/Harness.h"
 #include "tests/common/Win32Session.h"
-#include "tests/e2e/Harness.h"
 
 struct RealSession : ::testing::Test, Win32Session {
     void SetUp() override {
-        e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
+        e2e::Registry::DeleteTree(kAutoCadKey);
         dir = e2e::TempFolder("tovrane-保护-support");
         program = e2e::TempFolder("tovrane-程序-support");
         e2e::Registry::SeedProfile("R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>", dir + "\\acad",
                                    dir + ";C:\\Program Files\\AutoCAD 2008\\support;" + program);
         work = e2e::TempFolder("tovrane-session-work");
-        session.Proc.LogFileName = work + "\\Log.txt";
+        session.Log.SetLogFileName(work + "\\Log.txt");
     }
     void TearDown() override {
-        e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
+        e2e::Registry::DeleteTree(kAutoCadKey);
         for (const std::string& d : {dir, program, work}) e2e::RemoveTree(d);
     }
     std::string In(const std::string& name) { return dir + "\\" + name; }
-
-    // Another program's open of the file, sharing nothing.
-    static HANDLE HoldExclusively(const std::string& path) {
-        return CreateFileW(plat::win32::Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    }
 
     std::string dir, program, work;
 };

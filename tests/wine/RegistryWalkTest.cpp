@@ -1,34 +1,53 @@
 // The registry walk on the real registry of the test prefix.
 #include <windows.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
-#include "app/MainState.h"
-#include "discovery/Report.h"
+#include "discovery/RegistryWalk.h"
+#include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
-#include "tests/e2e/Harness.h"
+#include "session/Session.h"
+#include "tests/common/Harness.h"
 
 namespace {
 
-const char kRoot[] = "Software\\Autodesk\\AutoCAD";
-
 std::string Profile(const std::string& release, const std::string& product,
                     const std::string& profile) {
-    return std::string(kRoot) + "\\" + release + "\\" + product + "\\Profiles\\" + profile;
+    return std::string(kAutoCadKey) + "\\" + release + "\\" + product + "\\Profiles\\" + profile;
 }
 
+// Replaces the key's access list (in SDDL); false when it could not.
+bool SetAccess(const std::string& key, const wchar_t* sddl) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, plat::win32::Widen(key).c_str(), 0, WRITE_DAC, &h) !=
+        ERROR_SUCCESS)
+        return false;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    bool ok =
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr) &&
+        RegSetKeySecurity(h, DACL_SECURITY_INFORMATION, sd) == ERROR_SUCCESS;
+    LocalFree(sd);
+    RegCloseKey(h);
+    return ok;
+}
+// Everyone may do everything; the same, less listing sub-keys and reading values.
+const wchar_t kEveryoneAll[] = L"D:(A;;KA;;;WD)";
+const wchar_t kEveryoneDeniedRead[] = L"D:(D;;0x9;;;WD)(A;;KA;;;WD)";
+
 struct RealRegistryWalk : ::testing::Test {
-    void SetUp() override { e2e::Registry::DeleteTree(kRoot); }
-    void TearDown() override { e2e::Registry::DeleteTree(kRoot); }
+    void SetUp() override { e2e::Registry::DeleteTree(kAutoCadKey); }
+    void TearDown() override {
+        SetAccess(std::string(kAutoCadKey) + "\\R18.0", kEveryoneAll);
+        e2e::Registry::DeleteTree(kAutoCadKey);
+    }
 
     void AddProfile(const std::string& release, const std::string& product,
                     const std::string& profile, const std::string& menu, const std::string& acad) {
         e2e::Registry::SeedProfile(release + "\\" + product + "\\Profiles\\" + profile, menu, acad);
     }
 
-    void Scan() {
-        ScanInstalls({registry, userProfile, options}, installs, count);
-    }
+    void Scan() { ScanInstalls({registry, userProfile, options}, installs, count); }
 
     plat::win32::Win32Registry registry{HKEY_CURRENT_USER};
     std::string userProfile = "C:\\users\\张工";
@@ -66,8 +85,11 @@ TEST_F(RealRegistryWalk, ReadsProfilesInEnumerationOrderWithValuesUnexpanded) {
 TEST_F(RealRegistryWalk, PlainStringsAndMissingPiecesAsInMemory) {
     const std::string p = Profile("R17.1", "ACAD-6001:804", "p");
     e2e::Registry::SetString(p + "\\General Configuration", "MenuFile", "D:\\x\\acad", REG_SZ);
-    e2e::Registry::SetString(std::string(kRoot) + "\\R17.1\\ACAD-6001:804\\Profiles\\q\\General", "ACAD", "D:\\AutoCAD 2008\\x", REG_SZ);  // no General Configuration: skipped
-    e2e::Registry::SetString(std::string(kRoot) + "\\R17.2\\ACAD-7001:804\\NotProfiles\\z", "x", "", REG_SZ);
+    e2e::Registry::SetString(
+        std::string(kAutoCadKey) + "\\R17.1\\ACAD-6001:804\\Profiles\\q\\General", "ACAD",
+        "D:\\AutoCAD 2008\\x", REG_SZ);  // no General Configuration: skipped
+    e2e::Registry::SetString(std::string(kAutoCadKey) + "\\R17.2\\ACAD-7001:804\\NotProfiles\\z",
+                             "x", "", REG_SZ);
     Scan();
     ASSERT_EQ(count, 1);
     EXPECT_EQ(installs[0].SupportDir, "D:\\x");
@@ -78,7 +100,7 @@ TEST_F(RealRegistryWalk, PlainStringsAndMissingPiecesAsInMemory) {
 TEST_F(RealRegistryWalk, NoAutoCadKeyFindsNothingAndCreatesNothing) {
     Scan();
     EXPECT_EQ(count, 0);
-    EXPECT_FALSE(registry.KeyExists(kRoot));
+    EXPECT_FALSE(registry.KeyExists(kAutoCadKey));
 }
 
 TEST_F(RealRegistryWalk, LongValueIsReadWhole) {
@@ -101,4 +123,52 @@ TEST_F(RealRegistryWalk, DwordWhereTextIsExpectedIsAnError) {
     }
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(installs.empty());
+}
+
+TEST_F(RealRegistryWalk, KeyDeletedWhileOpenIsAnErrorNotAnEmptyList) {
+    AddProfile("R17.1", "ACAD-6001:804", "p", "C:\\s\\acad", "C:\\AutoCAD 2008\\support");
+    const std::string release = std::string(kAutoCadKey) + "\\R17.1";
+    std::unique_ptr<plat::RegKey> key = registry.OpenKey(release, false);
+    std::unique_ptr<plat::RegKey> general =
+        registry.OpenKey(Profile("R17.1", "ACAD-6001:804", "p") + "\\General", false);
+    ASSERT_TRUE(key && general);
+    EXPECT_EQ(key->SubKeyNames(), std::vector<std::string>{"ACAD-6001:804"});
+    EXPECT_EQ(general->ReadText("no such value"), std::nullopt);  // missing is no error
+
+    e2e::Registry::DeleteTree(release);  // by another program, say AutoCAD's uninstaller
+    const std::string reason = plat::win32::ErrorText(ERROR_KEY_DELETED);
+    try {
+        key->SubKeyNames();
+        ADD_FAILURE() << "expected an error";
+    } catch (const plat::Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot list the sub-keys of \"" + release + "\". " + reason);
+    }
+    try {
+        general->ReadText("ACAD");
+        ADD_FAILURE() << "expected an error";
+    } catch (const plat::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot read 'ACAD' of"), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(general->ReadInt("x"), std::nullopt);
+}
+
+// Wine checks a key's access list when the key is opened. The wrapper opens
+// for reading, so a key the user may not read never opens: the walk passes it
+// over as absent, and the errors above are the ones left for an open key.
+TEST_F(RealRegistryWalk, ReleaseTheUserMayNotReadIsPassedOver) {
+    AddProfile("R17.1", "ACAD-6001:804", "p", "C:\\s\\acad", "C:\\AutoCAD 2008\\support");
+    AddProfile("R18.0", "ACAD-8001:804", "q", "C:\\t\\acad", "C:\\AutoCAD 2010\\support");
+    const std::string denied = std::string(kAutoCadKey) + "\\R18.0";
+    ASSERT_TRUE(SetAccess(denied, kEveryoneDeniedRead));
+    HKEY h = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, plat::win32::Widen(denied).c_str(), 0, KEY_READ, &h),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(registry.OpenKey(denied, false), nullptr);
+
+    Scan();
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(installs[0].ReleaseKey, "R17.1");
 }

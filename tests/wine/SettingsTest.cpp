@@ -10,7 +10,7 @@
 #include "platform/win32/Win32Platform.h"
 #include "settings/Link.h"
 #include "settings/Options.h"
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
 
 using plat::win32::ComPtr;
 using plat::win32::Narrow;
@@ -110,8 +110,10 @@ TEST(RealOptions, WrittenAndReadBackFromTheRegistry) {
     TOptions saved;
     saved.AutoStart = saved.AutoHide = true;
     SaveOptions(machine, user, saved);
-    EXPECT_EQ(e2e::Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1));
-    EXPECT_EQ(e2e::Registry::GetDword(kOptionsKey, "AutoKill", HKEY_LOCAL_MACHINE), std::optional<DWORD>(0));
+    EXPECT_EQ(e2e::Registry::GetDword(kOptionsKey, "AutoStart", HKEY_LOCAL_MACHINE),
+              std::optional<DWORD>(1));
+    EXPECT_EQ(e2e::Registry::GetDword(kOptionsKey, "AutoKill", HKEY_LOCAL_MACHINE),
+              std::optional<DWORD>(0));
     TOptions again;
     LoadOptions(machine, user, again);
     EXPECT_TRUE(again.AutoStart && again.AutoHide);

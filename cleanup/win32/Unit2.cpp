@@ -1,4 +1,4 @@
-#include "cleanup/Unit2.h"
+#include "cleanup/win32/Unit2.h"
 
 #include "platform/win32/Wide.h"
 #include "web/WebPages.h"
@@ -47,48 +47,14 @@ const ButtonDef kButtons[] = {
 
 }  // namespace
 
-TFormMsg::~TFormMsg() {
-    if (hwnd_) DestroyWindow(hwnd_);
-    if (font_) DeleteObject(font_);
-}
-
 bool TFormMsg::Create(HINSTANCE instance, HWND owner) {
     owner_ = owner;
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof wc;
-    if (!GetClassInfoExW(instance, kClassName, &wc)) {
-        wc.lpfnWndProc = WndProc;
-        wc.hInstance = instance;
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kClassName;
-        if (!RegisterClassExW(&wc)) return false;
-    }
-    HDC screen = GetDC(nullptr);
-    dpi_ = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-    RECT rc = {0, 0, MulDiv(kClientWidth, dpi_, 96), MulDiv(kClientHeight, dpi_, 96)};
-    AdjustWindowRectEx(&rc, style, FALSE, exStyle);
-    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    hwnd_ = CreateWindowExW(exStyle, kClassName, Widen("注意").c_str(), style,
-                            (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
-                            (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, owner, nullptr, instance,
-                            this);
-    return hwnd_ != nullptr;
-}
-
-LRESULT CALLBACK TFormMsg::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    auto* self = reinterpret_cast<TFormMsg*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (msg == WM_NCCREATE) {
-        self = static_cast<TFormMsg*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
-        self->hwnd_ = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
-    return self->HandleMessage(msg, wp, lp);
+    const SIZE size = OuterSize(kClientWidth, kClientHeight, style, exStyle);
+    return CreateWindowOf(instance, ClassDef{kClassName}, exStyle, Widen("注意"), style,
+                          (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2,
+                          (GetSystemMetrics(SM_CYSCREEN) - size.cy) / 2, size.cx, size.cy, owner);
 }
 
 LRESULT TFormMsg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
@@ -101,9 +67,15 @@ LRESULT TFormMsg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_COMMAND:
             if (HIWORD(wp) == BN_CLICKED) {
                 switch (LOWORD(wp)) {
-                    case IDC_Btn_OK: Btn_OKClick(); break;
-                    case IDC_Btn_Cancle: Btn_CancleClick(); break;
-                    case IDC_Btn_Download: Btn_DownloadClick(); break;
+                    case IDC_Btn_OK:
+                        Btn_OKClick();
+                        break;
+                    case IDC_Btn_Cancle:
+                        Btn_CancleClick();
+                        break;
+                    case IDC_Btn_Download:
+                        Btn_DownloadClick();
+                        break;
                 }
             }
             return 0;
@@ -113,35 +85,32 @@ LRESULT TFormMsg::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_CLOSE:  // the close box cancels
             closed_ = true;
             return 0;
-        case WM_NCDESTROY:
-            SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-            hwnd_ = nullptr;
-            return 0;
     }
-    return DefWindowProcW(hwnd_, msg, wp, lp);
+    return Default(msg, wp, lp);
 }
 
 void TFormMsg::CreateControls() {
-    font_ = CreateFontW(-MulDiv(14, dpi_, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, L"宋体");
-    const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
-    auto px = [this](int v) { return MulDiv(v, dpi_, 96); };
+    font_ = plat::win32::FontHandle(CreateFontW(
+        -Scale(14), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"宋体"));
+    const WPARAM font = reinterpret_cast<WPARAM>(font_.Get());
+    const HINSTANCE instance =
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
 
     std::string warning;
     for (const char* line : kWarning) warning += std::string(line) + "\r\n";
     HWND memo = CreateWindowExW(0, L"EDIT", Widen(warning).c_str(),
-                                WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, px(6), px(8),
-                                px(459), px(233), hwnd_, reinterpret_cast<HMENU>(IDC_Memo_Msg),
-                                instance, nullptr);
-    SendMessageW(memo, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+                                WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY, Scale(6),
+                                Scale(8), Scale(459), Scale(233), hwnd_,
+                                reinterpret_cast<HMENU>(IDC_Memo_Msg), instance, nullptr);
+    SendMessageW(memo, WM_SETFONT, font, FALSE);
     for (const ButtonDef& b : kButtons) {
         const DWORD kind = b.id == IDC_Btn_OK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
         HWND h = CreateWindowExW(0, L"BUTTON", Widen(b.caption).c_str(),
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind, px(b.x), px(256),
-                                 px(123), px(25), hwnd_, reinterpret_cast<HMENU>(b.id), instance,
-                                 nullptr);
-        SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind, Scale(b.x), Scale(256),
+                                 Scale(123), Scale(25), hwnd_, reinterpret_cast<HMENU>(b.id),
+                                 instance, nullptr);
+        SendMessageW(h, WM_SETFONT, font, FALSE);
     }
 }
 

@@ -1,7 +1,7 @@
 // The options group of the right-hand panel.
 #pragma once
 
-#include "app/MainState.h"
+#include "session/Session.h"
 
 // Check boxes := options (when the panel opens), and back.
 void OptionsToPanel(Session& s);

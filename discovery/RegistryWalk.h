@@ -1,14 +1,15 @@
-// Finds the current user's AutoCAD profiles in the registry and lists them.
+// The walk through the current user's AutoCAD keys that finds the profiles.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "app/MainState.h"
+#include "discovery/InstallInf.h"
+#include "platform/Platform.h"
+#include "settings/Options.h"
 
-// Replaces every occurrence of old, searched from the left; inserted text is
-// not searched again. An empty old leaves the text unchanged.
-std::string ReplaceAll(const std::string& text, const std::string& old, const std::string& repl);
+// AutoCAD's per-user key: release\product\Profiles\profile below it.
+constexpr const char* kAutoCadKey = "Software\\Autodesk\\AutoCAD";
 
 // "AUTOCAD 2008" from a support path holding "...\AutoCAD 2008\...", else "".
 std::string ExtractVersionName(const std::string& text);
@@ -30,7 +31,3 @@ std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& rele
                                  TCADInstallInfList& list);
 
 void ScanInstalls(const ScanContext& ctx, TCADInstallInfList& installs, std::int32_t& count);
-
-// Scans, then prints the versions and profiles found (the "显示 CAD信息" button).
-// While protection is active it prints the records in hand without rescanning.
-void InstallReport(Session& s);

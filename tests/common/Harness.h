@@ -1,5 +1,7 @@
 // Drives the real Tovrane.exe through its windows, as a user would: find the
 // window, press buttons by caption, read the message area, answer dialogs.
+// With the file and registry helpers, what the end-to-end and Wine tests, the
+// benchmarks and the screenshot tool share.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +12,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tests/common/Files.h"
+#include "tests/common/Registry.h"
 
 namespace e2e {
 
@@ -23,42 +28,14 @@ std::string WindowText(HWND hwnd);
 HWND FindChild(HWND parent, const std::string& caption);
 // Posts a click (never sent: a button that opens a modal dialog would block).
 void Click(HWND button);
-
-// Bytes of a file as they are on disk; nullopt when it cannot be read.
-std::optional<std::string> ReadBytes(const std::string& path);
-// Creates or replaces the file with exactly these bytes; false when it cannot.
-bool WriteBytes(const std::string& path, const std::string& bytes);
-std::string TempFolder(const std::string& name);  // a fresh, empty folder
-void RemoveTree(const std::string& path);
-
-// The registry of the test prefix (HKEY_CURRENT_USER unless told), for
-// seeding AutoCAD's keys and the options.
-struct Registry {
-    static void SetString(const std::string& key, const std::string& name, const std::string& value,
-                          DWORD type = REG_EXPAND_SZ);
-    static void SetDword(const std::string& key, const std::string& name, DWORD value,
-                         HKEY root = HKEY_CURRENT_USER);
-    static std::optional<DWORD> GetDword(const std::string& key, const std::string& name,
-                                         HKEY root = HKEY_CURRENT_USER);
-    static void DeleteTree(const std::string& key, HKEY root = HKEY_CURRENT_USER);
-
-    // AutoCAD's per-user key.
-    static constexpr const char* kAutoCad = "Software\\Autodesk\\AutoCAD";
-    // One profile as AutoCAD stores it (both values REG_EXPAND_SZ); profile is
-    // "<release>\\<product>\\Profiles\\<name>" below kAutoCad.
-    static void SeedProfile(const std::string& profile, const std::string& menuFile,
-                            const std::string& acad);
-};
-
-// The program's options key, in both hives.
-void ClearStoredOptions();
-void StoreOptions(bool autoStart, bool autoProtect, bool autoKill, bool autoHide);
+// Posts a key press and release to the window, as the keyboard gives them.
+void PostKey(HWND target, WPARAM key);
 
 // One running copy of the program.
 class App {
 public:
     struct Options {
-        std::string workDir;                                  // the current folder
+        std::string workDir;                                    // the current folder
         std::map<std::string, std::optional<std::string>> env;  // nullopt unsets
         std::string exe = ExePath();
     };
@@ -92,9 +69,17 @@ public:
     // The main window's state as the harness sees it.
     bool Visible() { return IsWindowVisible(Window()) != 0; }
     int Width();
-    // What the shell sends when the tray icon is clicked, and the tray menu's items.
-    void ClickTrayIcon();
-    void ChooseTrayMenu(int item);  // 0 显示界面, 1 start/stop, 3 退出
+    // A click on the program's icon in the shell's notification area, as a
+    // user makes it; false when no icon of the program answered.
+    bool ClickTrayIcon();
+    // A right click on the icon; the tray menu that opened, or null.
+    HWND OpenTrayMenu();
+    // Whether the shell holds the program's tray icon.
+    bool TrayIconShown();
+    // The shell forgets the icon, as a restarted Explorer knows none.
+    bool DropTrayIcon();
+    // The command of a tray menu item (an IDM_Menu_ id), as choosing it gives.
+    void ChooseTrayMenu(int item);
 
     bool WaitForExit(std::chrono::milliseconds timeout = 10s);
     DWORD ExitCode();
@@ -113,5 +98,7 @@ DWORD RunAndWait(const std::string& commandLine, std::chrono::milliseconds timeo
 
 // Top-level windows of the process, of any visibility.
 std::vector<HWND> ProcessWindows(DWORD pid);
+// The control that has the keyboard focus in the process, or null.
+HWND FocusedWindow(DWORD pid);
 
 }  // namespace e2e

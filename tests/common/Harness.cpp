@@ -1,6 +1,10 @@
-#include "tests/e2e/Harness.h"
+#include "tests/common/Harness.h"
+
+#include <shellapi.h>
 
 #include <thread>
+
+#include "app/Controls.h"
 
 #include "platform/Text.h"
 #include "platform/win32/Wide.h"
@@ -86,119 +90,25 @@ HWND FindChild(HWND parent, const std::string& caption) {
 
 void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
+void PostKey(HWND target, WPARAM key) {
+    PostMessageW(target, WM_KEYDOWN, key, 1);
+    PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+}
+
 std::vector<HWND> ProcessWindows(DWORD pid) {
     std::pair<DWORD, std::vector<HWND>> list{pid, {}};
     EnumWindows(CollectProc, reinterpret_cast<LPARAM>(&list));
     return list.second;
 }
 
-std::optional<std::string> ReadBytes(const std::string& path) {
-    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-    std::string bytes;
-    char buf[65536];
-    DWORD got = 0;
-    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
-    CloseHandle(h);
-    return bytes;
-}
-
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD n = 0;
-    const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) &&
-                    n == bytes.size();
-    return CloseHandle(h) && ok;
-}
-
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(Widen(path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = Narrow(data.cFileName);
-            if (name == "." || name == "..") continue;
-            const std::string child = path + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(child);
-            } else {
-                SetFileAttributesW(Widen(child).c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(Widen(child).c_str());
-            }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
+HWND FocusedWindow(DWORD pid) {
+    for (HWND h : ProcessWindows(pid)) {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        if (GetGUIThreadInfo(GetWindowThreadProcessId(h, nullptr), &info) && info.hwndFocus)
+            return info.hwndFocus;
     }
-    RemoveDirectoryW(Widen(path).c_str());
-}
-
-std::string TempFolder(const std::string& name) {
-    wchar_t tmp[MAX_PATH];
-    GetTempPathW(MAX_PATH, tmp);
-    CreateDirectoryW(tmp, nullptr);  // a fresh prefix may not have it yet
-    const std::string path = Narrow(tmp) + name;
-    RemoveTree(path);
-    CreateDirectoryW(Widen(path).c_str(), nullptr);
-    return path;
-}
-
-void Registry::SetString(const std::string& key, const std::string& name, const std::string& value,
-                         DWORD type) {
-    HKEY h = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, Widen(key).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                        &h, nullptr) != ERROR_SUCCESS)
-        return;
-    const std::wstring w = Widen(value);
-    RegSetValueExW(h, Widen(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(w.c_str()),
-                   static_cast<DWORD>((w.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(h);
-}
-
-void Registry::SetDword(const std::string& key, const std::string& name, DWORD value, HKEY root) {
-    HKEY h = nullptr;
-    if (RegCreateKeyExW(root, Widen(key).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h,
-                        nullptr) != ERROR_SUCCESS)
-        return;
-    RegSetValueExW(h, Widen(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                   sizeof value);
-    RegCloseKey(h);
-}
-
-std::optional<DWORD> Registry::GetDword(const std::string& key, const std::string& name, HKEY root) {
-    DWORD value = 0, size = sizeof value, type = 0;
-    if (RegGetValueW(root, Widen(key).c_str(), Widen(name).c_str(), RRF_RT_REG_DWORD, &type, &value,
-                     &size) != ERROR_SUCCESS)
-        return std::nullopt;
-    return value;
-}
-
-void Registry::DeleteTree(const std::string& key, HKEY root) {
-    RegDeleteTreeW(root, Widen(key).c_str());
-}
-
-void Registry::SeedProfile(const std::string& profile, const std::string& menuFile,
-                           const std::string& acad) {
-    const std::string key = std::string(kAutoCad) + "\\" + profile;
-    SetString(key + "\\General Configuration", "MenuFile", menuFile);
-    SetString(key + "\\General", "ACAD", acad);
-}
-
-namespace {
-const char kOptions[] = "Software\\Pellworth\\Tovrane";
-}
-
-void ClearStoredOptions() {
-    Registry::DeleteTree(kOptions, HKEY_LOCAL_MACHINE);
-    Registry::DeleteTree(kOptions, HKEY_CURRENT_USER);
-}
-
-void StoreOptions(bool autoStart, bool autoProtect, bool autoKill, bool autoHide) {
-    ClearStoredOptions();
-    Registry::SetDword(kOptions, "AutoStart", autoStart, HKEY_LOCAL_MACHINE);
-    Registry::SetDword(kOptions, "AutoProtect", autoProtect, HKEY_LOCAL_MACHINE);
-    Registry::SetDword(kOptions, "AutoKill", autoKill, HKEY_LOCAL_MACHINE);
-    Registry::SetDword(kOptions, "AutoHide", autoHide, HKEY_LOCAL_MACHINE);
+    return nullptr;
 }
 
 std::string BinDir() {
@@ -215,7 +125,8 @@ DWORD RunAndWait(const std::string& commandLine, std::chrono::milliseconds timeo
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi))
         return static_cast<DWORD>(-1);
     DWORD code = static_cast<DWORD>(-2);
     if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0)
@@ -255,7 +166,8 @@ HWND App::Window(std::chrono::milliseconds timeout) {
             for (HWND h : ProcessWindows(pi_.dwProcessId)) {
                 wchar_t cls[64] = {};
                 GetClassNameW(h, cls, 64);
-                if (std::wstring(cls) == L"TForm1" && WindowText(h) == "Tovrane") {
+                if (std::wstring(cls) == kMainWindowClass &&
+                    Widen(WindowText(h)) == kMainWindowTitle) {
                     window_ = h;
                     return true;
                 }
@@ -333,12 +245,65 @@ int App::Width() {
     return r.right - r.left;
 }
 
-void App::ClickTrayIcon() { PostMessageW(Window(), WM_APP + 1, 1, WM_LBUTTONUP); }
-
-void App::ChooseTrayMenu(int item) {
-    const int ids[] = {301, 302, 0, 303};
-    PostMessageW(Window(), WM_COMMAND, MAKEWPARAM(ids[item], 0), 0);
+namespace {
+// A click of the mouse on the shell's notification area where the first icon
+// stands: Wine's tray window keeps its icons at its right end, the oldest
+// rightmost. An icon whose program has gone stays there until the shell finds
+// out, which a click on it does: the click is tried again, a few times.
+bool ClickTray(UINT down, UINT up, const std::function<bool()>& answered) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+        if (!tray) return false;
+        RECT rc;
+        GetClientRect(tray, &rc);
+        const LPARAM at = MAKELPARAM(rc.right - 6, rc.bottom / 2);
+        PostMessageW(tray, down, down == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, at);
+        PostMessageW(tray, up, 0, at);
+        if (WaitFor(answered, 3s)) return true;
+    }
+    return false;
 }
+}  // namespace
+
+bool App::ClickTrayIcon() {
+    return ClickTray(WM_LBUTTONDOWN, WM_LBUTTONUP, [&] { return Visible(); });
+}
+
+HWND App::OpenTrayMenu() {
+    HWND menu = nullptr;
+    ClickTray(WM_RBUTTONDOWN, WM_RBUTTONUP, [&] {
+        for (HWND h : ProcessWindows(pi_.dwProcessId)) {
+            wchar_t cls[16] = {};
+            GetClassNameW(h, cls, 16);
+            if (std::wstring(cls) == L"#32768" && IsWindowVisible(h)) menu = h;
+        }
+        return menu != nullptr;
+    });
+    return menu;
+}
+
+namespace {
+NOTIFYICONDATAW IconOf(HWND owner) {
+    NOTIFYICONDATAW nid = {};
+    nid.cbSize = sizeof nid;
+    nid.hWnd = owner;
+    nid.uID = kTrayIconId;
+    return nid;
+}
+}  // namespace
+
+bool App::TrayIconShown() {
+    // A change of nothing succeeds only for an icon the shell holds.
+    NOTIFYICONDATAW nid = IconOf(Window());
+    return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
+}
+
+bool App::DropTrayIcon() {
+    NOTIFYICONDATAW nid = IconOf(Window());
+    return Shell_NotifyIconW(NIM_DELETE, &nid) != FALSE;
+}
+
+void App::ChooseTrayMenu(int item) { PostMessageW(Window(), WM_COMMAND, MAKEWPARAM(item, 0), 0); }
 
 bool App::WaitForExit(std::chrono::milliseconds timeout) {
     return pi_.hProcess &&

@@ -1,4 +1,4 @@
-#include "app/MainState.h"
+#include "session/Session.h"
 
 #include "platform/Text.h"
 

@@ -1,10 +1,8 @@
-#include "discovery/Report.h"
+#include "discovery/RegistryWalk.h"
 
 #include "platform/Text.h"
 
 namespace {
-
-const char kAutoCadKey[] = "Software\\Autodesk\\AutoCAD";
 
 std::vector<std::string> SubKeysOf(plat::Registry& reg, const std::string& path) {
     auto key = reg.OpenKey(path, false);
@@ -18,15 +16,6 @@ std::string ReadValue(plat::RegKey* key, const std::string& name) {
 }
 
 }  // namespace
-
-std::string ReplaceAll(const std::string& text, const std::string& old, const std::string& repl) {
-    if (old.empty()) return text;
-    std::string out;
-    size_t pos = 0;
-    for (size_t hit; (hit = text.find(old, pos)) != std::string::npos; pos = hit + old.size())
-        out.append(text, pos, hit - pos).append(repl);
-    return out.append(text, pos, std::string::npos);
-}
 
 std::string ExtractVersionName(const std::string& text) {
     const std::string s = text::UpperAscii(text);
@@ -56,11 +45,11 @@ std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& rele
 
             // MenuFile names the menu without extension: "...\support\acad".
             const std::string menu = ReadValue(reg.OpenKey(config, false).get(), "MenuFile");
-            r.SupportDir = ReplaceAll(text::DropLastChars(menu, 5), "%USERPROFILE%",
-                                      ctx.UserProfileDir);
+            r.SupportDir =
+                text::ReplaceAll(text::DropLastChars(menu, 5), "%USERPROFILE%", ctx.UserProfileDir);
 
-            const std::string path =
-                ReadValue(reg.OpenKey(profiles + "\\" + profile + "\\General", false).get(), "ACAD");
+            const std::string path = ReadValue(
+                reg.OpenKey(profiles + "\\" + profile + "\\General", false).get(), "ACAD");
             r.VersionName = ExtractVersionName(path);
             r.VersionYear = UsableYear(r.VersionName);
             r.GuardYearLsp = MakeGuardFile(1, r.VersionYear, ctx.Options.AutoKill);
@@ -70,8 +59,8 @@ std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& rele
             r.GuardAcadMnl = MakeGuardFile(0, r.VersionYear, ctx.Options.AutoKill);
             r.ReleaseKey = release;
             r.ProfileName = profile;
-            r.SearchPath =
-                ReplaceAll(ReplaceAll(path, ";", "\r"), "%USERPROFILE%", ctx.UserProfileDir);
+            r.SearchPath = text::ReplaceAll(text::ReplaceAll(path, ";", "\r"), "%USERPROFILE%",
+                                            ctx.UserProfileDir);
         }
     }
     return static_cast<std::int32_t>(list.size());
@@ -89,25 +78,4 @@ void ScanInstalls(const ScanContext& ctx, TCADInstallInfList& installs, std::int
         installs.resize(static_cast<size_t>(count));
         throw;
     }
-}
-
-void InstallReport(Session& s) {
-    // While protection is active the records hold the locks and marks that
-    // the stop needs: list them as they are.
-    if (!s.State.ProtectionActive)
-        ScanInstalls({s.Sys.CurrentUser, s.Proc.UserProfileDir, s.Proc.Options}, s.State.Installs,
-                     s.State.InstallCount);
-    s.View.AddMessage("本机的AutoCAD配置如下:");
-    if (s.State.InstallCount == 0) {
-        s.View.AddMessage("尚未安装AutoCAD.");
-        return;
-    }
-    s.View.AddMessage("AutoCAD版本\t配置名称");
-    for (std::int32_t i = 0; i < s.State.InstallCount; ++i) {
-        const TCADInstallInf& r = s.State.Installs[static_cast<size_t>(i)];
-        s.View.AddMessage(r.VersionName + "\t" + r.ProfileName);
-        if (r.VersionYear != text::LastChars(r.VersionName, 4))
-            s.View.AddMessage(r.VersionName + ":" + r.ProfileName + "的版本号不能用于文件名,按无版本号处理.");
-    }
-    s.View.AddMessage("");
 }

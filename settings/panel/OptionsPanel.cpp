@@ -1,4 +1,4 @@
-#include "settings/OptionsPanel.h"
+#include "settings/panel/OptionsPanel.h"
 
 #include "settings/Link.h"
 
@@ -14,8 +14,8 @@ void ApplyOptionsCommand(Session& s) {
     plat::Shell& shell = s.Sys.Shell;
     std::string box;
     if (s.View.PanelOptions().AutoStart) {
-        const bool ok = CreateStartupLink(shell, s.Sys.Env.ExeFilePath(), "", s.Proc.ExeDir,
-                                          kLinkName, true);
+        const bool ok =
+            CreateStartupLink(shell, s.Sys.Env.ExeFilePath(), "", s.Proc.ExeDir, kLinkName, true);
         s.View.SetPanelAutoStart(ok);
         if (ok) box = "已设为随系统启动.";
     } else if (StartupLinkExists(shell, s.Sys.Files, kLinkName) &&

@@ -1,10 +1,13 @@
-// The notification-area icon of the main window.
+// A notification-area icon owned by a window. It asks the shell for
+// NOTIFYICON_VERSION_4, so that it also works from the keyboard.
 #pragma once
 
 #include <windows.h>
 #include <shellapi.h>
 
 #include <string>
+
+namespace plat::win32 {
 
 class TrayIcon {
 public:
@@ -16,9 +19,8 @@ public:
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
 
-    // The icon reports mouse events to owner as callbackMessage, with the
-    // mouse message in lParam.
-    void Init(HWND owner, UINT callbackMessage, HICON icon, const std::wstring& hint);
+    // The icon, of this id, reports to owner as callbackMessage; Decode reads it.
+    void Init(HWND owner, UINT id, UINT callbackMessage, HICON icon, const std::wstring& hint);
     // Asks for the icon; true when it is in the tray. A failed add (the shell
     // busy at log-on, Explorer not yet running) is kept as a wish for Retry.
     bool Show();
@@ -34,14 +36,28 @@ public:
     bool Wanted() const { return wanted_; }
     bool InTray() const { return added_; }
 
+    // What a callback message asks for: the icon chosen (a click, or Enter or
+    // Space on it), or its menu (a right click, Shift+F10 or the menu key),
+    // with the point in screen coordinates where the menu belongs.
+    enum class Request { None, Select, Menu };
+    struct Event {
+        Request request = Request::None;
+        POINT point = {};
+    };
+    Event Decode(WPARAM wp, LPARAM lp) const;
+
 private:
     NOTIFYICONDATAW Data() const;
     bool Add();
     NotifyFn notify_;
     HWND owner_ = nullptr;
+    UINT id_ = 0;
     UINT message_ = 0;
     HICON icon_ = nullptr;
     std::wstring hint_;
-    bool wanted_ = false;  // the icon should be shown
-    bool added_ = false;   // the shell has it
+    bool wanted_ = false;    // the icon should be shown
+    bool added_ = false;     // the shell has it
+    bool version4_ = false;  // the shell took NOTIFYICON_VERSION_4 for it
 };
+
+}  // namespace plat::win32

@@ -1,5 +1,7 @@
-// State of the main window and the services its commands run on. Portable:
-// the window (Unit1) fills in the view, tests fill in a recording one.
+// The session the commands run on: what they may do to the main window, the
+// platform services, the values set at start-up, the window's state and the
+// activity log. Portable: the window (Unit1) fills in the view, tests fill in
+// a recording one.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "discovery/InstallInf.h"
+#include "log/ActivityLog.h"
 #include "platform/Platform.h"
 #include "settings/Options.h"
 
@@ -52,8 +55,6 @@ struct Services {
 // Values set during start-up and read by several commands.
 struct ProcessValues {
     TOptions Options;
-    std::string LogBuffer;
-    std::string LogFileName;
     std::string ExeDir;          // with a trailing backslash
     std::string UserProfileDir;  // empty when USERPROFILE is not set
 };
@@ -68,8 +69,12 @@ struct MainState {
 };
 
 struct Session {
+    Session(const Services& sys, MainView& view)
+        : Sys(sys), View(view), Log(sys.Clock, sys.Files) {}
+
     Services Sys;
     MainView& View;
     ProcessValues Proc;
     MainState State;
+    ActivityLog Log;  // LogBuffer and LogFileName
 };

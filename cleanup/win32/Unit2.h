@@ -4,26 +4,25 @@
 #include <windows.h>
 
 #include "platform/Platform.h"
+#include "platform/win32/GdiHandles.h"
+#include "platform/win32/Window.h"
 
-class TFormMsg {
+class TFormMsg : public plat::win32::Window {
 public:
     explicit TFormMsg(plat::Shell& shell) : shell_(shell) {}
-    ~TFormMsg();
-    TFormMsg(const TFormMsg&) = delete;
-    TFormMsg& operator=(const TFormMsg&) = delete;
+    ~TFormMsg() override { Destroy(); }
 
     // Creates the dialog hidden, owned by the main window.
     bool Create(HINSTANCE instance, HWND owner);
     // Shows the dialog modally. Timer ticks and other windows' messages are
     // still delivered meanwhile. True when the user confirmed.
     bool ShowModal();
-    HWND Handle() const { return hwnd_; }
 
     int Tag = 0;  // 1 once the user confirmed
 
 private:
-    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    void OnUnhandledError(const std::string& text) override { shell_.ShowError(text); }
     void CreateControls();
     void FormShow();
     void Btn_OKClick();
@@ -31,9 +30,7 @@ private:
     void Btn_DownloadClick();
 
     plat::Shell& shell_;
-    HWND hwnd_ = nullptr;
     HWND owner_ = nullptr;
-    HFONT font_ = nullptr;
+    plat::win32::FontHandle font_;
     bool closed_ = true;
-    int dpi_ = 96;
 };

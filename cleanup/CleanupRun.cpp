@@ -1,0 +1,25 @@
+#include "cleanup/CleanupRun.h"
+
+bool RefusedWhileProtected(Session& s) {
+    if (!s.State.ProtectionActive) return false;
+    s.View.AddMessage("目前处于保护状态,无法操作.");
+    return true;
+}
+
+void RunOverInstalls(Session& s, const CleanupTexts& texts,
+                     int (*handle)(Session&, const TCADInstallInf&)) {
+    s.State.ProcessedDirs.Clear();
+    s.Log.AddLog(texts.beginEvent, "");
+    int total = 0;
+    for (std::int32_t i = 0; i < s.State.InstallCount; ++i)
+        total += handle(s, s.State.Installs[static_cast<size_t>(i)]);
+    if (total > 0) {
+        s.View.AddMessage(texts.totalBefore + std::to_string(total) + texts.totalAfter);
+        s.Log.AddLog(std::to_string(total) + texts.totalEvent, "");
+    } else {
+        s.View.AddMessage(texts.noneMessage);
+        s.Log.AddLog(texts.noneEvent, "");
+    }
+    s.Log.AddLog(texts.finishEvent, "");
+    s.Log.FlushLog();
+}

@@ -1,0 +1,90 @@
+#include "tests/common/Files.h"
+
+#include "platform/win32/Wide.h"
+
+using plat::win32::Narrow;
+using plat::win32::Widen;
+
+namespace e2e {
+
+std::optional<std::string> ReadBytes(const std::string& path) {
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string bytes;
+    char buf[65536];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
+    CloseHandle(h);
+    return bytes;
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+    HANDLE h =
+        CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD n = 0;
+    const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) &&
+                    n == bytes.size();
+    return CloseHandle(h) && ok;
+}
+
+void RemoveTree(const std::string& path) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(Widen(path + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = Narrow(data.cFileName);
+            if (name == "." || name == "..") continue;
+            const std::string child = path + "\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                SetFileAttributesW(Widen(child).c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(Widen(child).c_str());
+            }
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(Widen(path).c_str());
+}
+
+std::string TempFolder(const std::string& name) {
+    wchar_t tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    CreateDirectoryW(tmp, nullptr);  // a fresh prefix may not have it yet
+    const std::string path = Narrow(tmp) + name;
+    RemoveTree(path);
+    CreateDirectoryW(Widen(path).c_str(), nullptr);
+    return path;
+}
+
+DWORD OpenForWritingError(const std::string& path) {
+    HANDLE h = CreateFileW(Widen(path).c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError();
+    CloseHandle(h);
+    return 0;
+}
+
+ChangeAttempts TryToChange(const std::string& path) {
+    ChangeAttempts a{};
+    a.write = OpenForWritingError(path);
+    const std::wstring p = Widen(path);
+    const std::wstring moved = p + L".moved";
+    a.rename = MoveFileW(p.c_str(), moved.c_str()) ? 0 : GetLastError();
+    if (a.rename == 0) MoveFileW(moved.c_str(), p.c_str());
+    return a;
+}
+
+DWORD TryToDelete(const std::string& path) {
+    return DeleteFileW(Widen(path).c_str()) ? 0 : GetLastError();
+}
+
+plat::win32::FileHandle HoldExclusively(const std::string& path) {
+    return plat::win32::FileHandle(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                               nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+}  // namespace e2e

@@ -1,0 +1,35 @@
+// Files as the tests see them on the real system: bytes on disk, fresh
+// folders, and what another program may do to a file.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/win32/Handles.h"
+
+namespace e2e {
+
+// Bytes of a file as they are on disk; nullopt when it cannot be read.
+std::optional<std::string> ReadBytes(const std::string& path);
+// Creates or replaces the file with exactly these bytes; false when it cannot.
+bool WriteBytes(const std::string& path, const std::string& bytes);
+// A fresh, empty folder of this name in the temporary folder.
+std::string TempFolder(const std::string& name);
+void RemoveTree(const std::string& path);
+
+// What another program gets when it tries to change the file: the error of
+// an open for writing (sharing everything) and of a rename; 0 where it may.
+struct ChangeAttempts {
+    DWORD write, rename;
+};
+ChangeAttempts TryToChange(const std::string& path);  // a rename that works is undone
+DWORD OpenForWritingError(const std::string& path);
+// The error of a delete; 0 when the file went.
+DWORD TryToDelete(const std::string& path);
+// Another program's open of the file for reading and writing, sharing
+// nothing, until the handle goes.
+plat::win32::FileHandle HoldExclusively(const std::string& path);
+
+}  // namespace e2e
