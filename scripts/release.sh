@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the 32-bit release: Tovrane.exe, its installer and a portable zip, in dist/.
+# Builds the 32-bit release: Tovrane.exe, TovraneScan.exe, the installer and a
+# portable zip, in dist/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -7,8 +8,9 @@ cd "$root"
 tovrane_deps
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTOVRANE_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" >/dev/null
-cmake --build build/release -j"$(nproc)" --target Tovrane installer portable
+cmake --build build/release -j"$(nproc)" --target Tovrane TovraneScan installer portable
 scripts/check-imports.sh build/release/bin/Tovrane.exe
+scripts/check-imports.sh build/release/bin/TovraneScan.exe
 mkdir -p dist
-cp build/release/bin/Tovrane.exe build/release/Tovrane-*-setup.exe build/release/Tovrane-*-portable.zip dist/
+cp build/release/bin/Tovrane.exe build/release/bin/TovraneScan.exe build/release/Tovrane-*-setup.exe build/release/Tovrane-*-portable.zip dist/
 ls -l dist

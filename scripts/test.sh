@@ -23,8 +23,9 @@ cmake --build build/win64 -j"$jobs"
 echo "== Windows i686 release build (built, not run): installer, portable zip, import check"
 cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=Release -DTOVRANE_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" >/dev/null
-cmake --build build/win32 -j"$jobs" --target Tovrane installer portable
+cmake --build build/win32 -j"$jobs" --target Tovrane TovraneScan installer portable
 scripts/check-imports.sh build/win32/bin/Tovrane.exe
+scripts/check-imports.sh build/win32/bin/TovraneScan.exe
 
 echo "== tests under Wine"
 . scripts/wine-env.sh
