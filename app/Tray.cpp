@@ -1,7 +1,5 @@
 #include "app/Tray.h"
 
-#include <shellapi.h>
-
 namespace {
 const UINT kIconId = 1;
 }
@@ -25,21 +23,39 @@ NOTIFYICONDATAW TrayIcon::Data() const {
     return nid;
 }
 
-void TrayIcon::Show() {
-    if (visible_ || !owner_) return;
+bool TrayIcon::Add() {
     NOTIFYICONDATAW nid = Data();
-    visible_ = Shell_NotifyIconW(NIM_ADD, &nid) != FALSE;
+    added_ = notify_(NIM_ADD, &nid) != FALSE;
+    return added_;
+}
+
+bool TrayIcon::Show() {
+    if (!owner_) return false;
+    wanted_ = true;
+    return added_ || Add();
 }
 
 void TrayIcon::Hide() {
-    if (!visible_) return;
+    wanted_ = false;
+    if (!added_) return;
     NOTIFYICONDATAW nid = Data();
-    Shell_NotifyIconW(NIM_DELETE, &nid);
-    visible_ = false;
+    notify_(NIM_DELETE, &nid);
+    added_ = false;
 }
 
-void TrayIcon::Restore() {
-    if (!visible_) return;
-    NOTIFYICONDATAW nid = Data();
-    Shell_NotifyIconW(NIM_ADD, &nid);
+bool TrayIcon::HideWindowToTray(HWND window) {
+    if (!Show()) return false;
+    ShowWindow(window, SW_HIDE);
+    return true;
+}
+
+bool TrayIcon::Retry() {
+    if (!wanted_) return false;
+    return added_ || Add();
+}
+
+bool TrayIcon::Restore() {
+    // The new shell has no icon of ours, whatever the old one had.
+    added_ = false;
+    return Retry();
 }

@@ -6,6 +6,7 @@
 #include "cleanup/QuickKill.h"
 #include "cleanup/Restore.h"
 #include "discovery/Report.h"
+#include "log/LogFile.h"
 #include "protection/Protection.h"
 #include "res/resource.h"
 #include "settings/OptionsPanel.h"
@@ -27,6 +28,8 @@ const int kClientWidth = 738, kClientHeight = 353;
 const int kCollapsedWidth = 500;
 const int kPanelWidth = 193;
 const UINT_PTR kTimerAutoHide = 1;
+const UINT_PTR kTimerTrayRetry = 2;
+const UINT kTrayRetryMs = 2000;
 const UINT WM_TRAY_NOTIFY = WM_APP + 1;
 
 // Items of the tray menu PopupMenu2.
@@ -210,6 +213,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_TIMER:
             if (wp == kTimerAutoHide) TimerAutoHideTimer();
+            if (wp == kTimerTrayRetry && (tray_.Retry() || !tray_.Wanted())) KillTimer(hwnd_, kTimerTrayRetry);
             return 0;
         case WM_RESTORE_INSTANCE:
             WMRestoreInstance();
@@ -260,7 +264,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             break;
     }
     if (msg == taskbarCreated_ && msg != 0) {
-        tray_.Restore();
+        if (!tray_.Restore() && tray_.Wanted()) SetTimer(hwnd_, kTimerTrayRetry, kTrayRetryMs, nullptr);
         return 0;
     }
     return DefWindowProcW(hwnd_, msg, wp, lp);
@@ -342,7 +346,11 @@ void TForm1::FormCreate() {
                      SWP_NOMOVE | SWP_NOZORDER);
 
         session_.State = MainState{};
-        proc.LogFileName = "Log.txt";
+        proc.LogFileName = ChooseLogFile(files_, shell_);
+        if (proc.LogFileName.empty()) {
+            proc.LogFileName = "Log.txt";
+            AddMessage(kNoLogMessage);
+        }
         proc.UserProfileDir = env_.GetVar("USERPROFILE").value_or(std::string());
 
         // Before the window is first shown, so that its messages are there.
@@ -476,15 +484,17 @@ void TForm1::FormCloseQuery() {
 }
 
 void TForm1::HideToTray() {
-    // Protection, if active, stays active while the window is hidden.
-    tray_.Show();
-    ShowWindow(hwnd_, SW_HIDE);
+    // Protection, if active, stays active while the window is hidden. While
+    // the shell refuses the icon the window stays on screen, and the icon is
+    // tried again until it is in the tray.
+    if (!tray_.HideWindowToTray(hwnd_)) SetTimer(hwnd_, kTimerTrayRetry, kTrayRetryMs, nullptr);
 }
 
 void TForm1::CoolTrayIconClick() {
     ShowWindow(hwnd_, IsIconic(hwnd_) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(hwnd_);
     tray_.Hide();
+    KillTimer(hwnd_, kTimerTrayRetry);
 }
 
 void TForm1::ShowTrayMenu() {

@@ -1,5 +1,6 @@
 #include "cleanup/QuickKill.h"
 
+#include "cleanup/Backup.h"
 #include "discovery/Report.h"
 #include "log/ActivityLog.h"
 #include "platform/Text.h"
@@ -27,6 +28,11 @@ void QuickKillCommand(Session& s) {
         return;
     }
     if (!s.View.ConfirmQuickKill()) return;
+    // The tray menu can start protection while the dialog waits.
+    if (s.State.ProtectionActive) {
+        s.View.AddMessage("目前处于保护状态,无法操作.");
+        return;
+    }
     if (s.State.InstallCount == 0) InstallReport(s);
     if (s.State.InstallCount == 0) {
         s.View.AddMessage("没有找到AUTOCAD程序.快速杀毒中止.");
@@ -80,17 +86,14 @@ bool KillSuspectFile(Session& s, const std::string& prefix, const std::string& n
     }
     if (first <= 0) return false;
 
-    const std::string backup = path + "_";
-    if (fs.FileExists(backup)) {
-        if (!fs.Delete(backup)) {
-            s.View.AddMessage("处理文件失败:" + path);
-            AddLog(s, "FileDelete Faile", backup);
-            AddLog(s, "KillFile Faile", path);
-            return false;
-        }
-        AddLog(s, "FileDelete", backup);
+    const MoveAsideResult moved = MoveAside(fs, path);
+    if (!moved.keptOlder.empty()) {
+        s.View.AddMessage("旧备份另存为:" + moved.keptOlder);
+        AddLog(s, "Backup Kept", moved.keptOlder);
     }
-    if (!fs.RenameFile(path, backup)) return fail();
+    if (moved.failure == MoveAsideResult::Failure::KeepOlder)
+        AddLog(s, "Backup Keep Fail", moved.backup);
+    if (!moved.Moved()) return fail();
     s.View.AddMessage("发现并处理文件:" + path);
     AddLog(s, "KillFile", path);
     // An empty year-numbered .lsp stays in place of the one moved aside.

@@ -37,6 +37,11 @@ std::string ExtractVersionName(const std::string& text) {
     return s.substr(start, end - start);
 }
 
+std::string UsableYear(const std::string& versionName) {
+    std::string year = text::LastChars(versionName, 4);
+    return text::FileNameSafe(year) ? year : std::string();
+}
+
 std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& release,
                                  TCADInstallInfList& list) {
     plat::Registry& reg = ctx.CurrentUser;
@@ -57,7 +62,7 @@ std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& rele
             const std::string path =
                 ReadValue(reg.OpenKey(profiles + "\\" + profile + "\\General", false).get(), "ACAD");
             r.VersionName = ExtractVersionName(path);
-            r.VersionYear = text::LastChars(r.VersionName, 4);
+            r.VersionYear = UsableYear(r.VersionName);
             r.GuardYearLsp = MakeGuardFile(1, r.VersionYear, ctx.Options.AutoKill);
             r.GuardAcadLsp = MakeGuardFile(2, r.VersionYear, ctx.Options.AutoKill);
             r.GuardYearDocLsp = MakeGuardFile(3, r.VersionYear, ctx.Options.AutoKill);
@@ -102,6 +107,8 @@ void InstallReport(Session& s) {
     for (std::int32_t i = 0; i < s.State.InstallCount; ++i) {
         const TCADInstallInf& r = s.State.Installs[static_cast<size_t>(i)];
         s.View.AddMessage(r.VersionName + "\t" + r.ProfileName);
+        if (r.VersionYear != text::LastChars(r.VersionName, 4))
+            s.View.AddMessage(r.VersionName + ":" + r.ProfileName + "的版本号不能用于文件名,按无版本号处理.");
     }
     s.View.AddMessage("");
 }

@@ -13,6 +13,12 @@ std::string ReplaceAll(const std::string& text, const std::string& old, const st
 // "AUTOCAD 2008" from a support path holding "...\AutoCAD 2008\...", else "".
 std::string ExtractVersionName(const std::string& text);
 
+// The last four characters of the version name, which go into guard and
+// suspect file names; empty when they hold a character that a file name
+// cannot (registry text such as "AUTOCAD 2009;E:" would name a stream or a
+// path outside the folder).
+std::string UsableYear(const std::string& versionName);
+
 struct ScanContext {
     plat::Registry& CurrentUser;
     const std::string& UserProfileDir;

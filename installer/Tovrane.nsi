@@ -82,7 +82,8 @@ Section "Tovrane"
   File "/oname=TovraneScan.exe" "${SCAN_EXE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateDirectory "$SMPROGRAMS\Tovrane"
-  ; The working folder is $OUTDIR, the program's own: Log.txt goes there.
+  ; The working folder is $OUTDIR, the program's own: Log.txt goes there when
+  ; the user may write there, else to the user's %LOCALAPPDATA%\Tovrane.
   CreateShortcut "$SMPROGRAMS\Tovrane\Tovrane.lnk" "$INSTDIR\Tovrane.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Tovrane"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"

@@ -85,6 +85,11 @@ public:
     // that the text starts a line. Either all of it is written or the file is
     // left as it was; false when it could not be written.
     virtual bool AppendLine(const std::string& path, const std::string& text) = 0;
+    // True when the file could be appended to: it exists and opens for
+    // writing, or it is missing and could be created (nothing is left behind).
+    virtual bool CanAppend(const std::string& path) = 0;
+    // Creates the folder and any missing parents; true when it exists after.
+    virtual bool CreateDirs(const std::string& path) = 0;
     virtual bool Delete(const std::string& path) = 0;
     // Fails when a file exists at `to`.
     virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
@@ -129,6 +134,7 @@ public:
 // Shell special folders used by the program.
 constexpr int kStartupFolder = 7;         // the current user's Startup folder
 constexpr int kCommonStartupFolder = 24;  // the all-users Startup folder
+constexpr int kLocalAppDataFolder = 28;   // the current user's local application data
 
 class Clock {
 public:

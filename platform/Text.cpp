@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <string_view>
+
 namespace text {
 
 std::string UpperAscii(std::string s) {
@@ -57,6 +59,13 @@ std::string LastChars(const std::string& s, size_t n) {
 
 bool WildMatch(const std::string& mask, const std::string& name) {
     return Match(UpperAscii(mask).c_str(), UpperAscii(name).c_str());
+}
+
+bool FileNameSafe(const std::string& s) {
+    for (const unsigned char c : s)
+        if (c < 0x20 || std::string_view("\\/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    return true;
 }
 
 }  // namespace text

@@ -18,6 +18,10 @@ std::string DropLastChars(const std::string& s, size_t n);
 // The last n characters of the text (all of it when shorter).
 std::string LastChars(const std::string& s, size_t n);
 
+// True when the text can stand in a file name: none of \ / : * ? " < > |
+// and no control character.
+bool FileNameSafe(const std::string& s);
+
 // Wildcard match of * and ?, ASCII letters compared case-insensitively.
 bool WildMatch(const std::string& mask, const std::string& name);
 

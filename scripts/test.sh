@@ -34,3 +34,7 @@ trap "exit 130" INT TERM
 rm -rf build/win64/wineprefix
 TOVRANE_OWN_DISPLAY=1 wine_up "$root/build/win64/wineprefix"
 ctest --test-dir build/win64 -j1 --output-on-failure
+
+echo "== standard-user tests under Wine (an unprivileged account)"
+wine_down
+scripts/standard-user-test.sh "$root/build/win64/bin"

@@ -12,7 +12,10 @@ struct TOptions {
 
 // The options live in HKEY_LOCAL_MACHINE\Software\Pellworth\Tovrane. A user
 // who may not write there keeps them under the same path in
-// HKEY_CURRENT_USER, which then takes precedence for that user.
+// HKEY_CURRENT_USER, which then takes precedence for that user. The 32-bit
+// release on 64-bit Windows sees the machine-wide key through the WOW64 view:
+// HKLM\SOFTWARE\WOW6432Node\Pellworth\Tovrane is where a deployment (a Group
+// Policy registry preference, say) must write it.
 constexpr const char* kOptionsKey = "Software\\Pellworth\\Tovrane";
 
 // Leaves the options unchanged when no key can be opened; a missing value or

@@ -12,15 +12,19 @@ void PanelToOptions(Session& s) { s.Proc.Options = s.View.PanelOptions(); }
 
 void ApplyOptionsCommand(Session& s) {
     plat::Shell& shell = s.Sys.Shell;
+    std::string box;
     if (s.View.PanelOptions().AutoStart) {
         const bool ok = CreateStartupLink(shell, s.Sys.Env.ExeFilePath(), "", s.Proc.ExeDir,
                                           kLinkName, true);
         s.View.SetPanelAutoStart(ok);
-        if (ok) shell.ShowMessage("已设为随系统启动.");
+        if (ok) box = "已设为随系统启动.";
     } else if (StartupLinkExists(shell, s.Sys.Files, kLinkName) &&
                DeleteStartupLink(shell, s.Sys.Files, kLinkName)) {
-        shell.ShowMessage("已清除系统启动项.");
+        box = "已清除系统启动项.";
     }
     PanelToOptions(s);
     SaveOptions(s.Sys.LocalMachine, s.Sys.CurrentUser, s.Proc.Options);
+    // Shown once the options are stored: the session may end, and the window
+    // go, while the box is open.
+    if (!box.empty()) shell.ShowMessage(box);
 }

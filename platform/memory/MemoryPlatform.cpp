@@ -263,6 +263,20 @@ bool MemoryFileSystem::AppendLine(const std::string& path, const std::string& te
     return true;
 }
 
+bool MemoryFileSystem::CanAppend(const std::string& path) {
+    const std::string key = Key(path);
+    if (held_.count(key) || failWrite_.count(key) || !DirExists(Parent(Absolute(path)))) return false;
+    const Entry* e = Find(path);
+    return !(e && e->isDir);
+}
+
+bool MemoryFileSystem::CreateDirs(const std::string& path) {
+    if (DirExists(path)) return true;
+    if (failWrite_.count(Key(path)) || Find(path)) return false;
+    AddDir(path);
+    return true;
+}
+
 bool MemoryFileSystem::Delete(const std::string& path) {
     const std::string key = Key(path);
     if (Blocked(key) || failDelete_.count(key)) return false;

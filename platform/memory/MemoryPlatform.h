@@ -80,6 +80,8 @@ public:
     std::string ReadText(const std::string& path) override;
     void WriteText(const std::string& path, const std::string& text) override;
     bool AppendLine(const std::string& path, const std::string& text) override;
+    bool CanAppend(const std::string& path) override;
+    bool CreateDirs(const std::string& path) override;
     bool Delete(const std::string& path) override;
     bool RenameFile(const std::string& from, const std::string& to) override;
     bool RenameReplacing(const std::string& from, const std::string& to) override;
@@ -129,7 +131,8 @@ public:
     std::vector<std::string> boxes;
     std::map<int, std::string> folders = {
         {kStartupFolder, "C:\\Users\\张工\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
-        {kCommonStartupFolder, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp"}};
+        {kCommonStartupFolder, "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp"},
+        {kLocalAppDataFolder, "C:\\Users\\张工\\AppData\\Local"}};
     struct Link {
         std::string target, arguments, workFolder;
     };

@@ -106,6 +106,28 @@ bool Win32FileSystem::Delete(const std::string& path) {
     return DeleteFileW(Widen(path).c_str()) != 0;
 }
 
+bool Win32FileSystem::CanAppend(const std::string& path) {
+    const std::wstring wide = Widen(path);
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    if (FileHandle(CreateFileW(wide.c_str(), FILE_APPEND_DATA, share, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr))
+            .Valid())
+        return true;
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+    // A trial file that goes when its handle closes.
+    return FileHandle(CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, share, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr))
+        .Valid();
+}
+
+bool Win32FileSystem::CreateDirs(const std::string& path) {
+    if (DirExists(path)) return true;
+    const size_t slash = path.find_last_of('\\');
+    if (slash != std::string::npos && slash > 0 && path[slash - 1] != ':' && path[slash - 1] != '\\')
+        CreateDirs(path.substr(0, slash));
+    return CreateDirectoryW(Widen(path).c_str(), nullptr) != 0 || DirExists(path);
+}
+
 bool Win32FileSystem::RenameFile(const std::string& from, const std::string& to) {
     return MoveFileW(Widen(from).c_str(), Widen(to).c_str()) != 0;
 }

@@ -26,6 +26,8 @@ public:
     std::string ReadText(const std::string& path) override;
     void WriteText(const std::string& path, const std::string& text) override;
     bool AppendLine(const std::string& path, const std::string& text) override;
+    bool CanAppend(const std::string& path) override;
+    bool CreateDirs(const std::string& path) override;
     bool Delete(const std::string& path) override;
     bool RenameFile(const std::string& from, const std::string& to) override;
     bool RenameReplacing(const std::string& from, const std::string& to) override;

@@ -1,6 +1,7 @@
 // A main-window view that records what the commands do to it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,10 @@ struct RecordingView : MainView {
     void StartAutoHideTimer() override { ++autoHideArmed; }
     bool confirm = true;
     int confirmations = 0;
+    std::function<void()> onConfirm;  // what happens while the dialog waits
     bool ConfirmQuickKill() override {
         ++confirmations;
+        if (onConfirm) onConfirm();
         return confirm;
     }
     TOptions panel;

@@ -168,6 +168,39 @@ TEST_F(TrayWindow, ApplyMakesTheStartupShortcutAndOptionsPersist) {
     EXPECT_TRUE(WaitFor([] { return Registry::GetDword(kOptions, "AutoStart", HKEY_LOCAL_MACHINE) == std::optional<DWORD>(0); }));
 }
 
+TEST_F(TrayWindow, OptionsStayTheUsersWhenTheProgramEndsWhileTheirBoxIsOpen) {
+    const struct {
+        const char* ending;
+        void (*end)(App&, HWND);
+    } cases[] = {
+        {"log-off",
+         [](App&, HWND w) {
+             DWORD_PTR answer = 0;
+             SendMessageTimeoutW(w, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer);
+             SendMessageTimeoutW(w, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer);
+         }},
+        {"the tray menu's exit item", [](App& app, HWND) { app.ChooseTrayMenu(3); }},
+    };
+    for (const auto& c : cases) {
+        ClearStoredOptions();
+        App app({work, {}});
+        HWND w = app.Window();
+        ASSERT_TRUE(w);
+        app.Press(">");
+        ASSERT_TRUE(WaitFor([&] { return app.Width() == 703; }));
+        Click(FindChild(w, "随系统启动"));
+        Click(FindChild(w, "启动保护后自动隐藏"));
+        app.Press("应用");
+        ASSERT_TRUE(app.WaitForDialog("Tovrane")) << c.ending;  // "已设为随系统启动." stays open
+        c.end(app, w);
+        ASSERT_TRUE(app.WaitForExit()) << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptions, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1)) << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptions, "AutoProtect", HKEY_LOCAL_MACHINE), std::optional<DWORD>(0)) << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptions, "AutoKill", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1)) << c.ending;
+        EXPECT_EQ(Registry::GetDword(kOptions, "AutoHide", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1)) << c.ending;
+    }
+}
+
 TEST_F(TrayWindow, ExplorerRestartLeavesTheProgramRunning) {
     App app({work, {}});
     HWND w = app.Window();

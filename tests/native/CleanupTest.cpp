@@ -53,11 +53,12 @@ TEST_F(CleanupFixture, KillMovesNonEmptySuspectsAsideFromTheLastFolderToTheFirst
 
     EXPECT_EQ(view.confirmations, 1);
     EXPECT_EQ(After("搜索目录:" + kFonts),
-              (Lines{"搜索目录:" + kFonts, "搜索目录:" + kProg, "发现并处理文件:" + kProg + "\\acad.lsp",
-                     "发现并处理文件:" + kProg + "\\acad2008.lsp", "发现并处理文件:" + kProg + "\\acad2008doc.lsp",
+              (Lines{"搜索目录:" + kFonts, "搜索目录:" + kProg, "旧备份另存为:" + kProg + "\\acad.lsp_1",
+                     "发现并处理文件:" + kProg + "\\acad.lsp", "发现并处理文件:" + kProg + "\\acad2008.lsp", "发现并处理文件:" + kProg + "\\acad2008doc.lsp",
                      "搜索目录:" + kUser, "发现并处理文件:" + kUser + "\\acad.fas",
                      "发现并处理文件:" + kUser + "\\acaddoc.lsp", "已处理5个病毒文件。"}));
     EXPECT_EQ(fs.Bytes(kProg + "\\acad.lsp_"), "(virus 2)");
+    EXPECT_EQ(fs.Bytes(kProg + "\\acad.lsp_1"), "(older backup)");  // never destroyed
     EXPECT_FALSE(fs.FileExists(kProg + "\\acad.lsp"));
     EXPECT_EQ(fs.Bytes(kProg + "\\acad2008.lsp_"), "(autodesk)");
     EXPECT_EQ(fs.Bytes(kProg + "\\acad2008.lsp"), "");  // empty file left in its place
@@ -67,7 +68,7 @@ TEST_F(CleanupFixture, KillMovesNonEmptySuspectsAsideFromTheLastFolderToTheFirst
     EXPECT_FALSE(fs.FileExists(kFonts + "\\acadapp.lsp_"));
 
     EXPECT_EQ(LogEvents(),
-              (Lines{"Kill virus begin->\"\"", "FileDelete->\"" + kProg + "\\acad.lsp_\"",
+              (Lines{"Kill virus begin->\"\"", "Backup Kept->\"" + kProg + "\\acad.lsp_1\"",
                      "KillFile->\"" + kProg + "\\acad.lsp\"", "KillFile->\"" + kProg + "\\acad2008.lsp\"",
                      "KillFile->\"" + kProg + "\\acad2008doc.lsp\"", "KillFile->\"" + kUser + "\\acad.fas\"",
                      "KillFile->\"" + kUser + "\\acaddoc.lsp\"", "5 virus found.->\"\"",
@@ -146,7 +147,7 @@ TEST_F(CleanupFixture, FailuresAreReportedAndTheRunGoesOn) {
     fs.FailRename(kUser + "\\acad.fas");             // cannot be moved
     fs.AddFile(kUser + "\\acad.sys", "(y)");
     fs.AddFile(kUser + "\\acad.sys_", "(old)");
-    fs.FailDelete(kUser + "\\acad.sys_");            // old backup cannot go
+    fs.FailRename(kUser + "\\acad.sys_");            // old backup cannot be kept aside
     fs.AddFile(kProg + "\\acad2008.lsp", "(autodesk)");
     fs.FailWrite(kProg + "\\acad2008.lsp");          // placeholder cannot be written
     fs.AddFile(kUser + "\\cad.lsp", "(z)");
@@ -163,11 +164,55 @@ TEST_F(CleanupFixture, FailuresAreReportedAndTheRunGoesOn) {
                           "KillFile Faile->\"" + kProg + "\\acad2008.lsp\"",
                           "KillFile Faile->\"" + kUser + "\\acad.lsp\"",
                           "KillFile Faile->\"" + kUser + "\\acad.fas\"",
-                          "FileDelete Faile->\"" + kUser + "\\acad.sys_\"",
+                          "Backup Keep Fail->\"" + kUser + "\\acad.sys_\"",
                           "KillFile Faile->\"" + kUser + "\\acad.sys\"", "KillFile->\"" + kUser + "\\cad.lsp\"",
                           "1 virus found.->\"\"", "Kill virus finish.->\"\""}));
     EXPECT_EQ(session.Proc.LogBuffer, "");
     EXPECT_EQ(fs.Bytes(kUser + "\\acad.sys"), "(y)");
+    EXPECT_EQ(fs.Bytes(kUser + "\\acad.sys_"), "(old)");
+}
+
+TEST_F(CleanupFixture, SecondKillBeforeARestoreKeepsTheFirstBackup) {
+    fs.AddFile(kUser + "\\acaddoc.lsp", "(the user's own)");
+    Kill();
+    fs.AddFile(kUser + "\\acaddoc.lsp", "(virus)");
+    Kill();
+    fs.AddFile(kUser + "\\acaddoc.lsp", "(virus again)");
+    Kill();
+    EXPECT_EQ(fs.Bytes(kUser + "\\acaddoc.lsp_"), "(virus again)");
+    EXPECT_EQ(fs.Bytes(kUser + "\\acaddoc.lsp_1"), "(the user's own)");
+    EXPECT_EQ(fs.Bytes(kUser + "\\acaddoc.lsp_2"), "(virus)");
+    EXPECT_EQ(After("搜索目录:" + kFonts),
+              (Lines{"搜索目录:" + kFonts, "搜索目录:" + kProg, "搜索目录:" + kUser,
+                     "旧备份另存为:" + kUser + "\\acaddoc.lsp_2", "发现并处理文件:" + kUser + "\\acaddoc.lsp",
+                     "已处理1个病毒文件。"}));
+    // The restore brings back the newest backup, as before.
+    Restore();
+    EXPECT_EQ(fs.Bytes(kUser + "\\acaddoc.lsp"), "(virus again)");
+    EXPECT_EQ(fs.Bytes(kUser + "\\acaddoc.lsp_1"), "(the user's own)");
+}
+
+TEST_F(CleanupFixture, FailedMoveLeavesTheFileAndTheOlderBackupAsTheyWere) {
+    fs.AddFile(kUser + "\\acad.lsp", "(new)");
+    fs.AddFile(kUser + "\\acad.lsp_", "(first backup)");
+    fs.FailRename(kUser + "\\acad.lsp");
+    Kill();
+    EXPECT_EQ(fs.Bytes(kUser + "\\acad.lsp"), "(new)");
+    EXPECT_EQ(fs.Bytes(kUser + "\\acad.lsp_"), "(first backup)");
+    EXPECT_FALSE(fs.FileExists(kUser + "\\acad.lsp_1"));
+    EXPECT_EQ(view.lines.back(), "未发现病毒文件。");
+    EXPECT_NE(std::find(view.lines.begin(), view.lines.end(), "处理文件失败:" + kUser + "\\acad.lsp"),
+              view.lines.end());
+}
+
+TEST_F(CleanupFixture, ProtectionStartedWhileTheDialogWaitsStopsTheKill) {
+    fs.AddFile(kUser + "\\acaddoc.lsp", "(virus)");
+    view.onConfirm = [this] { session.State.ProtectionActive = true; };
+    Kill();
+    EXPECT_EQ(view.confirmations, 1);
+    EXPECT_EQ(view.lines, (Lines{"目前处于保护状态,无法操作."}));
+    EXPECT_TRUE(fs.FileExists(kUser + "\\acaddoc.lsp"));
+    EXPECT_FALSE(fs.Bytes("Log.txt").has_value());
 }
 
 TEST_F(CleanupFixture, RestoreThatCannotRenameIsReported) {

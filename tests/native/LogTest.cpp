@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "log/ActivityLog.h"
+#include "log/LogFile.h"
 #include "platform/Text.h"
 #include "tests/native/Fixture.h"
 
@@ -84,4 +85,39 @@ TEST_F(LogFixture, UnwritableFileKeepsRecordsForTheNextFlushInOrderAndOnce) {
                   "second->\"\" \r\n2026-12-1608:30:00 : third->\"\" \r\n");
         EXPECT_EQ(f.session.Proc.LogBuffer, "");
     }
+}
+
+TEST(LogPlace, CurrentFolderFirstThenTheUsersOwnFolder) {
+    const std::string own = "C:\\Users\\张工\\AppData\\Local\\Tovrane\\Log.txt";
+    const struct {
+        const char* what;
+        bool currentWritable, ownWritable, knowsLocalAppData;
+        std::string chosen;
+    } cases[] = {
+        {"portable copy", true, true, true, "Log.txt"},
+        {"installed copy run unelevated", false, true, true, own},
+        {"nowhere to write", false, false, true, ""},
+        {"no local application data folder", false, true, false, ""},
+    };
+    for (const auto& c : cases) {
+        plat::memory::MemoryFileSystem fs;
+        plat::memory::MemoryShell shell;
+        if (!c.currentWritable) fs.FailWrite("Log.txt");
+        if (!c.ownWritable) fs.FailWrite(own);
+        if (!c.knowsLocalAppData) shell.folders.erase(plat::kLocalAppDataFolder);
+        EXPECT_EQ(ChooseLogFile(fs, shell), c.chosen) << c.what;
+        EXPECT_FALSE(fs.FileExists("Log.txt")) << c.what;  // choosing writes nothing
+        EXPECT_FALSE(fs.FileExists(own)) << c.what;
+        EXPECT_EQ(fs.DirExists("C:\\Users\\张工\\AppData\\Local\\Tovrane"),
+                  !c.currentWritable && c.knowsLocalAppData)
+            << c.what;
+    }
+}
+
+TEST(LogPlace, AnExistingLogThatCannotBeAppendedToIsPassedOver) {
+    plat::memory::MemoryFileSystem fs;
+    plat::memory::MemoryShell shell;
+    fs.AddFile("Log.txt", "\r\nold\r\n");
+    fs.HoldByOther("Log.txt");
+    EXPECT_EQ(ChooseLogFile(fs, shell), "C:\\Users\\张工\\AppData\\Local\\Tovrane\\Log.txt");
 }

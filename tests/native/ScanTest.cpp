@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/Report.h"
+#include "platform/Text.h"
 #include "tests/native/Fixture.h"
 
 using plat::memory::ValueType;
@@ -59,6 +60,37 @@ TEST_F(ScanFixture, BuildsOneRecordPerProfileInRegistryOrder) {
     EXPECT_EQ(view.lines, (Lines{"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称",
                                  "AUTOCAD 2008\t<<未命名配置>>", "AUTOCAD 2010\t<<未命名配置>>",
                                  "AUTOCAD 2010\t天正建筑", "AUTOCAD 2010\tArchitecture", ""}));
+}
+
+TEST_F(ScanFixture, YearThatCannotStandInAFileNameIsDropped) {
+    const struct {
+        const char* acad;
+        const char* name;
+        const char* year;
+    } cases[] = {
+        {"C:\\AutoCAD 2008\\support", "AUTOCAD 2008", "2008"},
+        {"C:\\AutoCAD 机械版 2010\\support", "AUTOCAD 机械版 2010", "2010"},
+        {"C:\\x;D:\\AutoCAD 2009;E:\\y", "AUTOCAD 2009;E:", ""},  // would name a stream
+        {"C:\\AutoCAD 20/..\\support", "AUTOCAD 20/..", ""},        // a path outside the folder
+        {"C:\\AutoCAD 2*?<\\x", "AUTOCAD 2*?<", ""},
+        {"C:\\AutoCAD 20\"|>\\x", "AUTOCAD 20\"|>", ""},
+        {"C:\\AutoCAD 20\t8\\x", "AUTOCAD 20\t8", ""},
+    };
+    for (const auto& c : cases) {
+        SessionFixture f;
+        f.AddProfile("R17.2", "ACAD-7001:804", "P", "D:\\cad\\support\\acad", c.acad);
+        InstallReport(f.session);
+        ASSERT_EQ(f.session.State.InstallCount, 1) << c.acad;
+        TCADInstallInf& r = f.session.State.Installs[0];
+        EXPECT_EQ(r.VersionName, c.name);
+        EXPECT_EQ(r.VersionYear, c.year) << c.acad;
+        for (TLSPfile* slot : r.GuardSlots()) EXPECT_TRUE(text::FileNameSafe(slot->FileName)) << slot->FileName;
+        const bool dropped = *c.year == '\0';
+        EXPECT_EQ(f.view.lines.size(), dropped ? 5u : 4u) << c.acad;
+        if (dropped) {
+            EXPECT_EQ(f.view.lines[3], std::string(c.name) + ":P的版本号不能用于文件名,按无版本号处理.");
+        }
+    }
 }
 
 TEST_F(ScanFixture, ReportsNothingInstalledWhenNoProfileIsComplete) {

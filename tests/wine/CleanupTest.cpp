@@ -52,7 +52,8 @@ TEST_F(RealCleanup, HeldSuspectAndUndeletableBackupAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(e2e::ReadBytes(In("acad.lsp")), std::optional<std::string>("(held)"));
     EXPECT_EQ(e2e::ReadBytes(In("acad.fas_")), std::optional<std::string>("(old backup)"));
     const std::string log = e2e::ReadBytes(session.Proc.LogFileName).value_or("");
-    EXPECT_NE(log.find("FileDelete Faile->\""), std::string::npos);
+    EXPECT_FALSE(e2e::ReadBytes(In("acad.fas_1")));  // the held backup stays where it is
+    EXPECT_NE(log.find("Backup Keep Fail->\""), std::string::npos);  // the file holds code page 936
     EXPECT_NE(log.find("Kill virus finish.->\"\" "), std::string::npos);
 }
 

@@ -133,6 +133,25 @@ TEST_F(RealFiles, ListingTakesEveryAttributeButOnlyLongNameMatches) {
     EXPECT_TRUE(fs.ListNames(Path("none\\*.lsp")).empty());
 }
 
+TEST_F(RealFiles, AppendTrialLeavesNothingBehindAndSeesWhatBlocksAWrite) {
+    EXPECT_TRUE(fs.CanAppend(Path("Log.txt")));
+    EXPECT_FALSE(fs.FileExists(Path("Log.txt")));  // the trial file went with its handle
+    ASSERT_TRUE(e2e::WriteBytes(Path("old.txt"), "old"));
+    EXPECT_TRUE(fs.CanAppend(Path("old.txt")));
+    EXPECT_EQ(RawBytes(Path("old.txt")), "old");
+    HANDLE other = CreateFileW(Widen(Path("old.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(fs.CanAppend(Path("old.txt")));
+    CloseHandle(other);
+    EXPECT_FALSE(fs.CanAppend(Path("no\\Log.txt")));
+
+    EXPECT_TRUE(fs.CreateDirs(Path("a\\b")));
+    EXPECT_TRUE(fs.DirExists(Path("a\\b")));
+    EXPECT_TRUE(fs.CreateDirs(Path("a\\b")));  // already there
+    RemoveDirectoryW(Widen(Path("a\\b")).c_str());
+}
+
 TEST(RealEnvironment, ReadsVariablesAndProgramPath) {
     plat::win32::Win32Environment env;
     SetEnvironmentVariableW(L"TOVRANE_TEST_VAR", Widen("值").c_str());
