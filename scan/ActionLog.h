@@ -1,5 +1,7 @@
 // The scanner's records in the activity log's format, gathered while it runs
-// and appended to the log file at its end.
+// and appended to the log file at its end. The file is the main program's:
+// Log.txt in the current folder, or in the user's own folder when the
+// current one cannot be written.
 #pragma once
 
 #include <string>
@@ -10,12 +12,12 @@ namespace scan {
 
 class ActionLog {
 public:
-    ActionLog(plat::FileSystem& files, plat::Clock& clock, std::string path)
-        : files_(files), clock_(clock), path_(std::move(path)) {}
+    ActionLog(plat::FileSystem& files, plat::Shell& shell, plat::Clock& clock);
     // One record: CR LF, date and time, " : ", event, "->\"", detail, "\" ".
     void Add(const std::string& event, const std::string& detail);
     // Appends the records as one group; true when written (or none to write).
     bool Flush();
+    // Empty when no place for the log can be written.
     const std::string& Path() const { return path_; }
 
 private:
@@ -24,8 +26,5 @@ private:
     std::string path_;
     std::string buffer_;
 };
-
-// Where the log is written: Log.txt in the current folder, as for the main program.
-std::string LogFilePath();
 
 }  // namespace scan

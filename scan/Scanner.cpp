@@ -2,9 +2,10 @@
 
 #include <cstdio>
 
+#include "cleanup/Backup.h"
+
 #include "scan/ActionLog.h"
 #include "scan/Manifest.h"
-#include "scan/MoveAside.h"
 #include "scan/Options.h"
 #include "scan/Profiles.h"
 #include "scan/Report.h"
@@ -46,7 +47,7 @@ std::vector<std::string> AttributeWords(std::uint32_t a) {
 class ScanRun {
 public:
     ScanRun(ScanServices& sys, const ScanOptions& options)
-        : sys_(sys), o_(options), log_(sys.Files, sys.Clock, LogFilePath()) {}
+        : sys_(sys), o_(options), log_(sys.Files, sys.Shell, sys.Clock) {}
 
     int Run(const std::vector<std::string>& roots);
 
@@ -150,24 +151,30 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
         sys_.Line("  not moved: interrupted");
         return;
     }
-    const MoveAsideResult m = MoveAside(sys_.Tree, f.path);
-    if (!m.result.Ok()) {
-        const std::string why = Describe(m.result);
+    // The quick kill's move: an older backup is kept under a numbered name.
+    const MoveAsideResult m = MoveAside(sys_.Files, f.path);
+    if (!m.keptOlder.empty()) {
+        ManifestEntry kept{ManifestEntry::Kind::Kept, m.backup, m.keptOlder, 0, 0, 0};
+        std::uint64_t ignored = 0;
+        sys_.Tree.Info(m.keptOlder, kept.attributes, ignored);
+        Fingerprint(sys_.Tree, m.keptOlder, kept.size, kept.crc);
+        manifest_.entries.push_back(kept);
+        sys_.Line("  older backup kept as " + m.keptOlder);
+        log_.Add("Backup Kept", m.keptOlder);
+        json += ", \"older_backup_kept_as\": " + JsonString(m.keptOlder);
+    }
+    if (!m.Moved()) {
+        const std::string why =
+            m.failure == MoveAsideResult::Failure::KeepOlder
+                ? "the older backup " + m.backup + " cannot be kept under another name"
+                : "it cannot be renamed to " + m.backup;
         sys_.Line("  not moved: " + why);
+        if (m.failure == MoveAsideResult::Failure::KeepOlder) log_.Add("Backup Keep Fail", m.backup);
         log_.Add("KillFile Faile", f.path);
         actionFailed_ = true;
-        json = ", \"move_error\": " + JsonString(why);
+        json += ", \"move_error\": " + JsonString(why);
+        if (!m.keptOlder.empty()) SaveManifest();
         return;
-    }
-    if (!m.olderKeptAs.empty()) {
-        ManifestEntry kept{ManifestEntry::Kind::Kept, m.backup, m.olderKeptAs, 0, 0, 0};
-        std::uint64_t ignored = 0;
-        sys_.Tree.Info(m.olderKeptAs, kept.attributes, ignored);
-        Fingerprint(sys_.Tree, m.olderKeptAs, kept.size, kept.crc);
-        manifest_.entries.push_back(kept);
-        sys_.Line("  older backup kept as " + m.olderKeptAs);
-        log_.Add("KeepBackup", m.olderKeptAs);
-        json += ", \"older_backup_kept_as\": " + JsonString(m.olderKeptAs);
     }
     ManifestEntry entry{ManifestEntry::Kind::Moved, f.path, m.backup, f.size, f.headCrc, f.attributes};
     Fingerprint(sys_.Tree, m.backup, entry.size, entry.crc);
@@ -249,7 +256,7 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
         log_.Add("Manifest", manifestPath_);
         if (interrupted) log_.Add("Scan interrupted", "");
         log_.Add("Scan finish.", "");
-        if (!log_.Flush()) sys_.Line("warning: cannot write the log " + log_.Path());
+        if (!log_.Flush()) sys_.Line(kNoLog);
     }
     int code = !walked || interrupted || actionFailed_ ? kExitFailed
                : c.findings > 0                         ? kExitFound

@@ -47,7 +47,7 @@ int RunUndo(ScanServices& sys, const std::string& manifestPath) {
         return kExitFailed;
     }
 
-    ActionLog log(sys.Files, sys.Clock, LogFilePath());
+    ActionLog log(sys.Files, sys.Shell, sys.Clock);
     log.Add("Recover file begin.", "");
     int back = 0, refused = 0;
     bool interrupted = false;
@@ -115,7 +115,7 @@ int RunUndo(ScanServices& sys, const std::string& manifestPath) {
     sys.Line("Undo: " + Count(static_cast<std::uint64_t>(back), "file", "files") + " back, " +
              std::to_string(refused) + " refused" +
              (interrupted ? ", " + std::to_string(left) + " not tried" : std::string()) + ".");
-    if (!log.Flush()) sys.Line("warning: cannot write the log " + log.Path());
+    if (!log.Flush()) sys.Line(kNoLog);
     return refused > 0 || interrupted ? kExitFailed : kExitNothingFound;
 }
 

@@ -87,14 +87,6 @@ public:
 
 }  // namespace
 
-std::wstring ExtendedPath(const std::string& path) {
-    const std::wstring w = Widen(path);
-    if (w.compare(0, 4, L"\\\\?\\") == 0 || w.compare(0, 4, L"\\\\.\\") == 0) return w;
-    if (w.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + w.substr(2);
-    if (w.size() >= 3 && w[1] == L':' && w[2] == L'\\') return L"\\\\?\\" + w;
-    return w;  // relative: as given
-}
-
 std::string Win32FileTree::FullPath(const std::string& path) {
     std::wstring in = Widen(path);
     if (in.compare(0, 8, L"\\\\?\\UNC\\") == 0)

@@ -7,12 +7,9 @@
 
 #include "platform/Console.h"
 #include "platform/FileTree.h"
+#include "platform/win32/Wide.h"
 
 namespace plat::win32 {
-
-// The \\?\ form of an absolute path (\\?\UNC\server\share\... for a UNC path),
-// which lifts the MAX_PATH limit and takes names as they are.
-std::wstring ExtendedPath(const std::string& path);
 
 class Win32FileTree : public FileTree {
 public:

@@ -18,10 +18,11 @@ int wmain(int argc, wchar_t** argv) {
     plat::win32::Win32FileSystem files;
     plat::win32::Win32Registry currentUser(HKEY_CURRENT_USER);
     plat::win32::Win32Environment env;
+    plat::win32::Win32Shell shell;
     plat::win32::Win32Clock clock;
     plat::win32::Win32Console console;
     plat::win32::Win32Timer timer;
-    scan::ScanServices sys{tree, files, currentUser, env, clock, console, timer};
+    scan::ScanServices sys{tree, files, currentUser, env, shell, clock, console, timer};
     int code;
     try {
         code = scan::RunScanner(args, sys);

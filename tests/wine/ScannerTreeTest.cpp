@@ -190,6 +190,11 @@ TEST_F(ScannerTree, PathsLongerThanMaxPathInTheirExtendedForm) {
     EXPECT_EQ(plat::win32::ExtendedPath("C:\\a\\b"), L"\\\\?\\C:\\a\\b");
     EXPECT_EQ(plat::win32::ExtendedPath("\\\\srv\\share\\dwg"), L"\\\\?\\UNC\\srv\\share\\dwg");
     EXPECT_EQ(plat::win32::ExtendedPath("\\\\?\\C:\\a"), L"\\\\?\\C:\\a");
+    // The file system of the main program keeps short paths as they are and
+    // gives long ones, ".." resolved, in the prefixed form.
+    EXPECT_EQ(plat::win32::ApiPath("C:\\a\\..\\b "), L"C:\\a\\..\\b ");
+    const std::string longName(250, 'x');
+    EXPECT_EQ(plat::win32::ApiPath("C:\\a\\..\\" + longName), Widen("\\\\?\\C:\\" + longName));
 
     std::string deep = dir;
     while (deep.size() < 420) {

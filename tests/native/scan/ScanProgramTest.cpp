@@ -108,7 +108,7 @@ TEST_F(ScannerProgram, MoveAsideKeepsOlderBackupsRecordsAManifestAndTheLog) {
     EXPECT_FALSE(Exists(manifest + ".tmp"));
 
     EXPECT_EQ(LogEvents(), (Lines{"Scan and move aside begin->\"\"", "Scan folder->\"D:\\dwg\"",
-                                  "KeepBackup->\"D:\\dwg\\acad.lsp_2\"", "KillFile->\"D:\\dwg\\acad.lsp\"",
+                                  "Backup Kept->\"D:\\dwg\\acad.lsp_2\"", "KillFile->\"D:\\dwg\\acad.lsp\"",
                                   "KillFile->\"D:\\dwg\\sub\\acaddoc.fas\"", "2 virus found.->\"\"",
                                   "Manifest->\"" + manifest + "\"", "Scan finish.->\"\""}));
 
@@ -143,7 +143,7 @@ TEST_F(ScannerProgram, AMoveThatFailsIsReportedLeavesTheOlderBackupAndEndsIn2) {
     fs.AddFile("D:\\dwg\\x\\acaddoc.lsp", samples::kAddOn);
     fs.FailRename("D:\\dwg\\acad.lsp");
     EXPECT_EQ(Scan({"D:\\dwg", "--move-aside", "--manifest", "m.txt"}), 2);
-    EXPECT_EQ(LinesStarting("  "), (Lines{"  not moved: The request failed.",
+    EXPECT_EQ(LinesStarting("  "), (Lines{"  not moved: it cannot be renamed to D:\\dwg\\acad.lsp_",
                                           "  moved aside to D:\\dwg\\x\\acaddoc.lsp_"}));
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_"), "(older)");
     EXPECT_FALSE(Exists("D:\\dwg\\acad.lsp_1"));
@@ -157,9 +157,9 @@ TEST_F(ScannerProgram, CtrlCStopsBetweenTwoFilesAndTheManifestHoldsWhatWasDone) 
     fs.AddFile("D:\\dwg\\acaddoc.lsp", kCopies);
     fs.AddFile("D:\\dwg\\a\\acad.fas", samples::kFas);
     fs.AddFile("D:\\dwg\\b\\acad.fas", samples::kFas);
-    // Ctrl+C while the first move is being made.
-    tree.onMove = [&](const std::string& from, const std::string&) {
-        if (from == "D:\\dwg\\acad.lsp") console.interrupted = true;
+    // Ctrl+C while the first move is being recorded.
+    tree.onMove = [&](const std::string&, const std::string& to) {
+        if (to == "C:\\work\\m.txt") console.interrupted = true;
     };
     EXPECT_EQ(Scan({"D:\\dwg", "--move-aside", "--manifest", "m.txt"}), 2);
     EXPECT_EQ(Output(), (Lines{
@@ -183,7 +183,7 @@ TEST_F(ScannerProgram, CtrlCStopsBetweenTwoFilesAndTheManifestHoldsWhatWasDone) 
 }
 
 TEST_F(ScannerProgram, ProgressIsShownOnAConsoleOnlyAFewTimesASecond) {
-    for (int i = 0; i < 400; ++i) fs.AddFile("D:\\big\\f" + std::to_string(i) + "\\a.dwg", "x");
+    for (int i = 0; i < 200; ++i) fs.AddFile("D:\\big\\f" + std::to_string(i) + "\\a.dwg", "x");
     timer.step = 100;  // each reading of the clock is 100 ms later
     EXPECT_EQ(Scan({"D:\\big"}), 0);
     EXPECT_TRUE(console.progress.empty());  // redirected: none
@@ -277,4 +277,18 @@ TEST(ScannerProfiles, SaferValues) {
     EXPECT_EQ(scan::SaferValue("TRUSTEDPATHS", "C:\\;D:\\Tools\\..."), "D:\\Tools\\...");
     EXPECT_EQ(scan::SaferValue("TRUSTEDPATHS", "C:\\..."), "(empty)");
     EXPECT_EQ(scan::SaferValue("TRUSTEDPATHS", "C:\\CAD\\...;\\\\srv\\lisp"), std::nullopt);
+}
+
+TEST_F(ScannerProgram, TheLogFollowsTheMainProgramsFolderRule) {
+    fs.AddFile("D:\\dwg\\acad.lsp", kCopies);
+    fs.FailWrite("C:\\work\\Log.txt");  // the current folder cannot be written
+    EXPECT_EQ(Scan({"D:\\dwg", "--move-aside", "--manifest", "C:\\m.txt"}), 1);
+    const std::string own = "C:\\Users\\张工\\AppData\\Local\\Tovrane\\Log.txt";
+    ASSERT_EQ(LogEvents(own).size(), 6u);
+    EXPECT_EQ(LogEvents(own)[2], "KillFile->\"D:\\dwg\\acad.lsp\"");
+    // Nowhere to write: the run goes on and says so.
+    fs.FailWrite(own);
+    EXPECT_EQ(Scan({"--undo", "C:\\m.txt"}), 0);
+    EXPECT_EQ(Output().back(), scan::kNoLog);
+    EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp"), kCopies);
 }

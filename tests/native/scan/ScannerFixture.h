@@ -49,10 +49,11 @@ struct ScannerFixture {
     plat::memory::MemoryFileTree tree{fs};
     plat::memory::MemoryRegistry reg;
     plat::memory::MemoryEnvironment env;
+    plat::memory::MemoryShell shell{&fs};
     plat::memory::MemoryClock clock;
     plat::memory::MemoryConsole console;
     plat::memory::MemoryTimer timer;
-    scan::ScanServices sys{tree, fs, reg, env, clock, console, timer};
+    scan::ScanServices sys{tree, fs, reg, env, shell, clock, console, timer};
 
     int Scan(const std::vector<std::string>& args) {
         console.text.clear();
@@ -69,10 +70,10 @@ struct ScannerFixture {
     bool Exists(const std::string& path) { return tree.Kind(path) != plat::PathKind::None; }
     std::string Bytes(const std::string& path) { return fs.Bytes(path).value_or("<missing>"); }
 
-    // "event->\"detail\"" of every record in Log.txt.
-    std::vector<std::string> LogEvents() const {
+    // "event->\"detail\"" of every record in the log file.
+    std::vector<std::string> LogEvents(const std::string& file = "Log.txt") const {
         std::vector<std::string> events;
-        const std::string all = fs.Bytes("Log.txt").value_or("");
+        const std::string all = fs.Bytes(file).value_or("");
         const std::string head = "\r\n" + clock.stamp + " : ";
         for (size_t at = all.find(head); at != std::string::npos;) {
             const size_t start = at + head.size();
