@@ -41,6 +41,10 @@ struct DirEntry {
     std::string name;  // the long name, never the 8.3 short one
     std::uint32_t attributes = 0;
     std::uint64_t size = 0;
+    // The entry's file index on the listed folder's volume, where the listing
+    // gives it (for a link: the link's own, not its target's).
+    bool hasIndex = false;
+    std::uint64_t index = 0;
     bool IsFolder() const { return (attributes & kAttrDirectory) != 0; }
 };
 
@@ -73,6 +77,7 @@ public:
     virtual PathKind Kind(const std::string& path) = 0;
     // nullptr with the reason in result when the folder cannot be listed.
     virtual std::unique_ptr<DirListing> List(const std::string& folder, IoResult& result) = 0;
+    // The identity of what the path leads to (through links).
     virtual IoResult Identity(const std::string& path, FileId& id) = 0;
     // At most max bytes from the start of the file, opened sharing read,
     // write and delete so as to disturb no other program.

@@ -84,25 +84,32 @@ bool Walker::Walk(const std::string& root) {
     std::vector<Frame> stack(1);
     const std::uint64_t errorsBefore = counts_.errors;
     // Not entered: unreadable (an error), given twice, or stopped.
-    if (!Enter(root, stack[0])) return counts_.errors == errorsBefore || stopped_;
+    if (!Enter(root, nullptr, stack[0])) return counts_.errors == errorsBefore || stopped_;
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next >= top.folders.size()) {
             stack.pop_back();
             continue;
         }
-        const std::string child = ChildPath(top.path, top.folders[top.next++]);
+        const SubFolder& sub = top.folders[top.next++];
+        const std::string child = ChildPath(top.path, sub.name);
+        // A folder that is no link lies on its parent's volume.
+        const plat::FileId id{top.volume, sub.index};
         if (StopAsked()) break;
         Frame frame;
-        if (Enter(child, frame)) stack.push_back(std::move(frame));
+        if (Enter(child, sub.known ? &id : nullptr, frame)) stack.push_back(std::move(frame));
     }
     if (events_.tick) events_.tick(counts_);
     return true;
 }
 
-bool Walker::Enter(const std::string& folder, Frame& frame) {
+bool Walker::Enter(const std::string& folder, const plat::FileId* known, Frame& frame) {
     plat::FileId id;
-    plat::IoResult r = tree_.Identity(folder, id);
+    plat::IoResult r;
+    if (known)
+        id = *known;
+    else
+        r = tree_.Identity(folder, id);  // a root, a link, or a listing without indexes
     if (!r.Ok()) {
         Error(folder, "cannot read the folder: " + Describe(r));
         return false;
@@ -118,13 +125,15 @@ bool Walker::Enter(const std::string& folder, Frame& frame) {
     }
     ++counts_.folders;
     frame.path = folder;
+    frame.volume = id.volume;
     std::vector<Finding> found;
     plat::DirEntry entry;
     bool stop = false;
     while (listing->Next(entry)) {
         if ((++ticks_ & 63) == 0 && events_.tick) events_.tick(counts_);
         if (entry.IsFolder()) {
-            frame.folders.push_back(entry.name);
+            const bool link = (entry.attributes & plat::kAttrReparsePoint) != 0;
+            frame.folders.push_back(SubFolder{entry.name, entry.hasIndex && !link, entry.index});
             continue;
         }
         if (StopAsked()) {

@@ -73,13 +73,20 @@ public:
     const WalkCounts& Counts() const { return counts_; }
 
 private:
+    struct SubFolder {
+        std::string name;
+        bool known;  // index is its identity on the folder's volume
+        std::uint64_t index;
+    };
     struct Frame {
         std::string path;
-        std::vector<std::string> folders;  // sub-folder names still to visit
+        std::uint32_t volume = 0;
+        std::vector<SubFolder> folders;  // still to visit
         std::size_t next = 0;
     };
-    // Lists the folder and checks its files; false when it is not to be descended.
-    bool Enter(const std::string& folder, Frame& frame);
+    // Lists the folder and checks its files; false when it is not to be
+    // descended. known is its identity when its parent's listing gave it.
+    bool Enter(const std::string& folder, const plat::FileId* known, Frame& frame);
     bool CheckFile(const std::string& path, const plat::DirEntry& entry, Finding& out);
     void Error(const std::string& path, const std::string& problem);
     bool StopAsked();

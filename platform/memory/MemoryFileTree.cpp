@@ -45,13 +45,16 @@ public:
                 return false;
             }
             const std::string path = folder_ + "\\" + names_[next_++];
-            const Entry* e = tree_.fs_.Find(path);
+            Entry* e = tree_.fs_.Find(path);
             if (!e) continue;  // gone since the listing began
             entry.name = e->path.substr(e->path.rfind('\\') + 1);
             entry.attributes = e->attributes;
             if (e->isDir) entry.attributes |= kAttrDirectory;
             if (!e->link.empty()) entry.attributes |= kAttrReparsePoint;
             entry.size = e->isDir ? 0 : e->bytes.size();
+            entry.hasIndex = tree_.indexInListings;
+            if (e->id == 0) e->id = tree_.fs_.nextId_++;
+            entry.index = entry.hasIndex ? e->id : 0;
             ++shown_;
             const std::string key = tree_.fs_.Key(path);
             if (tree_.vanish_.count(key)) tree_.fs_.Delete(path);

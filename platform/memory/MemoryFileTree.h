@@ -38,6 +38,9 @@ public:
     std::function<void(const std::string& path)> onRead;
 
     std::vector<std::string> removable;
+    // Listings give each entry's file index, as local volumes do; some
+    // network file systems do not.
+    bool indexInListings = true;
     // Paths of the files whose content was read, in order, and how many bytes.
     std::vector<std::pair<std::string, std::size_t>> reads;
 

@@ -67,6 +67,7 @@ public:
             entry.name = Narrow(data_.cFileName);
             entry.attributes = data_.dwFileAttributes;
             entry.size = (static_cast<std::uint64_t>(data_.nFileSizeHigh) << 32) | data_.nFileSizeLow;
+            entry.hasIndex = false;
             return true;
         }
     }
@@ -76,6 +77,68 @@ private:
     FindHandle find_;
     WIN32_FIND_DATAW data_;
     bool pending_ = true;  // data_ holds an entry not yet handed out
+    IoResult status_;
+};
+
+// The listing through the folder's own handle: the same enumeration as
+// FindFirstFileExW's, with the file index of every entry, so that a
+// sub-folder's identity needs no open of its own.
+class IdListing : public DirListing {
+public:
+    explicit IdListing(FileHandle dir) : dir_(std::move(dir)), buffer_(kBufferBytes / 8) {}
+
+    // False when the file system does not list this way (then nothing is read).
+    bool Start(IoResult& result) {
+        if (Fill(FileIdBothDirectoryRestartInfo)) return true;
+        const DWORD code = GetLastError();
+        if (code == ERROR_NO_MORE_FILES) {
+            at_ = nullptr;
+            return true;
+        }
+        result = FromError(code);
+        return false;
+    }
+
+    bool Next(DirEntry& entry) override {
+        for (;;) {
+            if (!at_) {
+                if (done_ || !Fill(FileIdBothDirectoryInfo)) {
+                    const DWORD code = done_ ? ERROR_NO_MORE_FILES : GetLastError();
+                    if (code != ERROR_NO_MORE_FILES) status_ = FromError(code);
+                    done_ = true;
+                    return false;
+                }
+            }
+            const FILE_ID_BOTH_DIR_INFO* e = at_;
+            at_ = e->NextEntryOffset
+                      ? reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(
+                            reinterpret_cast<const char*>(e) + e->NextEntryOffset)
+                      : nullptr;
+            const std::wstring name(e->FileName, e->FileNameLength / sizeof(wchar_t));
+            if (name == L"." || name == L"..") continue;
+            // FileName is the long name; the ShortName field is never looked at.
+            entry.name = Narrow(name);
+            entry.attributes = e->FileAttributes;
+            entry.size = static_cast<std::uint64_t>(e->EndOfFile.QuadPart);
+            entry.hasIndex = true;
+            entry.index = static_cast<std::uint64_t>(e->FileId.QuadPart);
+            return true;
+        }
+    }
+    IoResult Status() const override { return status_; }
+
+private:
+    // As FIND_FIRST_EX_LARGE_FETCH asks for.
+    static constexpr DWORD kBufferBytes = 64 * 1024;
+    bool Fill(FILE_INFO_BY_HANDLE_CLASS cls) {
+        if (!GetFileInformationByHandleEx(dir_.Get(), cls, buffer_.data(), kBufferBytes)) return false;
+        at_ = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer_.data());
+        return true;
+    }
+    FileHandle dir_;
+    std::vector<std::uint64_t> buffer_;  // 8-byte aligned, as the entries are
+    const FILE_ID_BOTH_DIR_INFO* at_ = nullptr;
+    bool done_ = false;
     IoResult status_;
 };
 
@@ -115,6 +178,27 @@ PathKind Win32FileTree::Kind(const std::string& path) {
 }
 
 std::unique_ptr<DirListing> Win32FileTree::List(const std::string& folder, IoResult& result) {
+    FileHandle dir(CreateFileW(ExtendedPath(folder).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!dir.Valid()) {
+        result = LastError();
+        return nullptr;
+    }
+    auto listing = std::make_unique<IdListing>(std::move(dir));
+    if (listing->Start(result)) {
+        result = IoResult();
+        return listing;
+    }
+    if (Kind(folder) == PathKind::File) {
+        result = FromError(ERROR_DIRECTORY);
+        return nullptr;
+    }
+    // A file system that does not list by handle (some network shares).
+    return ListByName(folder, result);
+}
+
+std::unique_ptr<DirListing> Win32FileTree::ListByName(const std::string& folder, IoResult& result) {
     std::wstring pattern = ExtendedPath(folder);
     if (pattern.empty() || pattern.back() != L'\\') pattern += L'\\';
     pattern += L'*';

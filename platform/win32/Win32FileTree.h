@@ -23,6 +23,9 @@ public:
     IoResult Move(const std::string& from, const std::string& to, bool replace) override;
     IoResult WriteFile(const std::string& path, const std::string& bytes, bool replace) override;
     std::vector<std::string> RemovableDrives() override;
+    // The listing through FindFirstFileExW (basic information, large fetches):
+    // the same entries without their file indexes.
+    std::unique_ptr<DirListing> ListByName(const std::string& folder, IoResult& result);
 };
 
 // Standard output. On a console the text goes through WriteConsoleW, so any

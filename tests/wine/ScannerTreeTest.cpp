@@ -167,6 +167,41 @@ TEST_F(ScannerTree, ListingGivesLongNamesAttributesAndSizes) {
     EXPECT_EQ(tree.Kind(In("none")), plat::PathKind::None);
 }
 
+TEST_F(ScannerTree, ListingsGiveTheIdentityOfEachSubFolder) {
+    for (const char* name : {"a", "图纸", "c"}) CreateDirectoryW(Widen(In(name)).c_str(), nullptr);
+    e2e::WriteBytes(In("f.dwg"), "x");
+    plat::FileId top;
+    ASSERT_TRUE(tree.Identity(dir, top).Ok());
+    plat::IoResult r;
+    auto listing = tree.List(dir, r);
+    ASSERT_TRUE(listing);
+    plat::DirEntry e;
+    int folders = 0;
+    while (listing->Next(e)) {
+        ASSERT_TRUE(e.hasIndex) << e.name;
+        if (!e.IsFolder()) continue;
+        ++folders;
+        plat::FileId own;
+        ASSERT_TRUE(tree.Identity(In(e.name), own).Ok());
+        EXPECT_EQ(own.index, e.index) << e.name;
+        EXPECT_EQ(own.volume, top.volume);
+    }
+    EXPECT_EQ(folders, 3);
+    // FindFirstFileExW lists the same entries, without indexes.
+    auto byName = tree.ListByName(dir, r);
+    ASSERT_TRUE(byName);
+    int entries = 0;
+    while (byName->Next(e)) {
+        EXPECT_FALSE(e.hasIndex);
+        ++entries;
+    }
+    EXPECT_EQ(entries, 4);
+    EXPECT_EQ(tree.List(In("f.dwg"), r), nullptr);
+    EXPECT_EQ(r.status, plat::IoStatus::NotAFolder) << r.text;
+    EXPECT_EQ(tree.List(In("none"), r), nullptr);
+    EXPECT_EQ(r.status, plat::IoStatus::NotFound);
+}
+
 TEST_F(ScannerTree, ReadOnlyHiddenFilesMoveWithTheirAttributesAndTakenNamesAreKept) {
     const DWORD hss = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
     e2e::WriteBytes(In("acad.fas"), "FAS");

@@ -72,7 +72,13 @@ TEST_F(ScannerWalk, HiddenSystemAndReadOnlyFilesAreFound) {
     EXPECT_EQ(first.size, samples::kCopies.size());
 }
 
-TEST_F(ScannerWalk, LinksThatLoopAndLinksToFoldersSeenBeforeAreWalkedOnce) {
+namespace {
+void WalkLinks(ScannerWalk& t) {
+    auto& fs = t.fs;
+    auto& tree = t.tree;
+    auto& walker = t.walker;
+    auto& found = t.found;
+    auto& revisits = t.revisits;
     fs.AddFile("D:\\p\\a\\acad.lsp", samples::kCopies);
     tree.AddLink("D:\\p\\a\\up", "D:\\p");            // back to an ancestor
     tree.AddLink("D:\\p\\a\\self", "D:\\p\\a");        // to itself
@@ -87,6 +93,14 @@ TEST_F(ScannerWalk, LinksThatLoopAndLinksToFoldersSeenBeforeAreWalkedOnce) {
     // A root given again, or inside one walked, is not walked again.
     EXPECT_TRUE(walker.Walk("D:\\p\\a"));
     EXPECT_EQ(found.size(), 2u);
+}
+}  // namespace
+
+TEST_F(ScannerWalk, LinksThatLoopAndLinksToFoldersSeenBeforeAreWalkedOnce) { WalkLinks(*this); }
+
+TEST_F(ScannerWalk, LinksAreWalkedOnceAlsoWhereListingsGiveNoIndexes) {
+    tree.indexInListings = false;  // as on some network shares
+    WalkLinks(*this);
 }
 
 TEST_F(ScannerWalk, AnUnreadableFolderIsReportedAndTheWalkGoesOn) {
