@@ -146,7 +146,7 @@ void RemoveFast(const std::string& path) {
     auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (char* unix = fn ? fn(Widen(path).c_str()) : nullptr) {
-        std::wstring cmd = Widen("/bin/rm -rf '" + std::string(unix) + "'");
+        std::wstring cmd = Widen("/bin/rm -rf \"" + std::string(unix) + "\"");
         HeapFree(GetProcessHeap(), 0, unix);
         STARTUPINFOW si = {};
         si.cb = sizeof si;
