@@ -170,6 +170,7 @@ bool TForm1::Create(HINSTANCE instance) {
                             rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr, instance, this);
     if (!hwnd_) return false;
     shell_.SetOwner(hwnd_);
+    shell_.SetBeforeBox([this] { FlushMessages(); });
     hwndForBoxes_ = hwnd_;
     // The tray shows its own 20 x 20 image, not the program icon.
     trayImage_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_TRAY), IMAGE_ICON,
@@ -186,7 +187,6 @@ bool TForm1::Create(HINSTANCE instance) {
     const int w = wr.right - wr.left, h = wr.bottom - wr.top;
     SetWindowPos(hwnd_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
                  (GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    formMsg_.Create(instance, hwnd_);
     return true;
 }
 
@@ -217,6 +217,12 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_RESTORE_INSTANCE:
             WMRestoreInstance();
+            return 0;
+        case WM_LOAD_BANNER:
+            // After the window is first shown: the hidden dialog, then the banner.
+            if (!claimed_) return 0;
+            CreateFormMsg();
+            banner_.Load(Control(IDC_WebBrowser1), web::BannerPage());
             return 0;
         case WM_TRAY_NOTIFY:
             if (lp == WM_LBUTTONUP) CoolTrayIconClick();
@@ -356,7 +362,7 @@ void TForm1::FormCreate() {
         // Before the window is first shown, so that its messages are there.
         if (proc.Options.AutoProtect) ProtectionCommand(session_);
 
-        banner_.Load(Control(IDC_WebBrowser1), web::BannerPage());
+        PostMessageW(hwnd_, WM_LOAD_BANNER, 0, 0);
     });
 }
 
@@ -364,6 +370,7 @@ void TForm1::FormDestroy() {
     if (!claimed_) return;  // an instance that ended at its check saves nothing
     claimed_ = false;
     shell_.SetOwner(nullptr);  // the window is going: boxes stand on their own
+    shell_.SetBeforeBox(nullptr);
     hwndForBoxes_ = nullptr;
     banner_.Close();
     RunCommand([this] {
@@ -373,13 +380,18 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::RunCommand(const std::function<void()>& command) {
+    ++commandDepth_;
     try {
         command();
     } catch (const std::exception& e) {
+        FlushMessages();
         MessageBoxW(hwndForBoxes_, Widen(e.what()).c_str(), kTitle, MB_OK | MB_ICONERROR);
     } catch (...) {
+        FlushMessages();
         MessageBoxW(hwndForBoxes_, L"Unknown error", kTitle, MB_OK | MB_ICONERROR);
     }
+    --commandDepth_;
+    FlushMessages();
 }
 
 void TForm1::OnCommand(int id) {
@@ -427,7 +439,17 @@ void TForm1::Btn_ShowLogClick() { shell_.Open(session_.Proc.LogFileName); }
 
 void TForm1::Btn_AboutClick() { shell_.Open(web::AboutPage()); }
 
-bool TForm1::ConfirmQuickKill() { return formMsg_.ShowModal(); }
+void TForm1::CreateFormMsg() {
+    if (!formMsgCreated_)
+        formMsgCreated_ = formMsg_.Create(
+            reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE)), hwnd_);
+}
+
+bool TForm1::ConfirmQuickKill() {
+    FlushMessages();
+    CreateFormMsg();
+    return formMsg_.ShowModal();
+}
 
 void TForm1::SetProtectionCaptions(const std::string& button, const std::string& menu) {
     SetWindowTextW(Control(IDC_Btn_SafeLock), Widen(button).c_str());
@@ -524,14 +546,25 @@ void TForm1::WMRestoreInstance() {
 }
 
 void TForm1::AddMessage(const std::string& line) {
+    pendingLines_ += Widen(line) + L"\r\n";
+    if (commandDepth_ == 0) FlushMessages();
+}
+
+void TForm1::FlushMessages() {
+    if (pendingLines_.empty() || !memo_ || !IsWindow(memo_)) return;
     // Each line of the area ends with CR LF, so the last line is empty; a
     // user's edit may have removed that break.
     const int len = GetWindowTextLengthW(memo_);
     const LRESULT lastLine = SendMessageW(memo_, EM_GETLINECOUNT, 0, 0) - 1;
     const LRESULT lastStart = SendMessageW(memo_, EM_LINEINDEX, lastLine, 0);
     const bool atLineStart = SendMessageW(memo_, EM_LINELENGTH, lastStart, 0) == 0;
-    const std::wstring add = (atLineStart ? L"" : L"\r\n") + Widen(line) + L"\r\n";
+    if (!atLineStart) pendingLines_.insert(0, L"\r\n");
+    // One repaint for the whole batch, not one per line.
+    SendMessageW(memo_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(memo_, EM_SETSEL, len, len);
-    SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(add.c_str()));
+    SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pendingLines_.c_str()));
     SendMessageW(memo_, EM_SCROLLCARET, 0, 0);
+    SendMessageW(memo_, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(memo_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
+    pendingLines_.clear();
 }

@@ -14,6 +14,9 @@
 
 // Sent by a second instance to bring the running one to view.
 constexpr UINT WM_RESTORE_INSTANCE = WM_USER + 0x70;
+// Posted at the end of the creation sequence: the confirmation dialog is made
+// and the banner loads once the window is on screen.
+constexpr UINT WM_LOAD_BANNER = WM_APP + 2;
 
 class TForm1 : public MainView {
 public:
@@ -44,8 +47,13 @@ private:
     void FormCreate();
     void FormDestroy();
     void OnCommand(int id);
-    // Runs one command; an unexpected error ends it with the error box.
+    // Runs one command; an unexpected error ends it with the error box. The
+    // lines a command adds go on screen in one update, at its end or before a
+    // box or dialog it shows.
     void RunCommand(const std::function<void()>& command);
+    void FlushMessages();
+    // The confirmation dialog, made hidden once the window is on screen.
+    void CreateFormMsg();
 
     // Any request to close the window: it ends the program only once an exit
     // was asked for, otherwise the window hides to the tray.
@@ -85,5 +93,8 @@ private:
     HFONT font_ = nullptr;
     std::string menuStartStop_ = "启动保护";  // Menu_StartStop's caption
     bool claimed_ = false;  // the creation sequence got past the instance check
+    std::wstring pendingLines_;  // added by the running command, not yet shown
+    int commandDepth_ = 0;
+    bool formMsgCreated_ = false;
     int dpi_ = 96;
 };

@@ -1,6 +1,7 @@
 # Sourced: installs with apt-get whatever the build and tests need and is missing.
 _tovrane_packages="cmake make g++ libgtest-dev googletest mingw-w64 g++-mingw-w64-x86-64
-  g++-mingw-w64-i686 wine wine64 xvfb fonts-wqy-zenhei fonts-wine fonts-arphic-uming imagemagick nsis"
+  g++-mingw-w64-i686 wine wine64 xvfb fonts-wqy-zenhei fonts-wine fonts-arphic-uming imagemagick nsis
+  clang python3"
 
 tovrane_deps() {
     local missing= p
@@ -11,7 +12,7 @@ tovrane_deps() {
     echo "Installing:$missing"
     local sudo=
     [ "$(id -u)" -ne 0 ] && sudo=sudo
-    $sudo apt-get update -qq || return 1
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing \
-        >/dev/null || return 1
+    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq || return 1
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+        --no-install-recommends $missing >/dev/null || return 1
 }

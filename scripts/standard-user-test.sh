@@ -3,12 +3,13 @@
 # account, with Tovrane.exe and the test program in a folder owned by root,
 # so that writing there fails as it does in Program Files on Windows.
 #   scripts/standard-user-test.sh BIN_DIR     (as root)
-# Creates the account (when missing) and a temporary folder, and removes only
+# Creates an account and a temporary folder of its own, and removes only
 # those again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$1
-user=tovrane-std
+# An account of this run's own, so that runs side by side never share one.
+user=tovrane-std-$$
 if [ "$(id -u)" -ne 0 ]; then
     echo "standard-user tests: must run as root (they create an unprivileged account)" >&2
     exit 1
@@ -29,10 +30,12 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 130" INT TERM
 
-if ! id "$user" >/dev/null 2>&1; then
-    useradd --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
-    created_user=1
+if id "$user" >/dev/null 2>&1; then
+    echo "standard-user tests: account $user exists already" >&2
+    exit 1
 fi
+useradd --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
+created_user=1
 tmp=$(mktemp -d /tmp/tovrane-std.XXXXXX)
 chmod 755 "$tmp"
 mkdir "$tmp/home" "$tmp/prefix"

@@ -2,7 +2,8 @@
 #   wine_up PREFIX   boots the prefix (once), starts Xvfb when there is no display
 #                    and a persistent wineserver
 #   wine_down        ends that wineserver and the Xvfb started here
-# Wine runs as /usr/lib/wine/wine64: 32-bit programs cannot run on these machines.
+# Wine runs as /usr/lib/wine/wine64; for a 32-bit prefix set WINE to the
+# 32-bit loader and WINEARCH=win32 before wine_up (scripts/win32-env.sh).
 
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
@@ -31,10 +32,10 @@ wine_up() {
         local i
         for i in $(seq 50); do [ -e /tmp/.X11-unix/X${DISPLAY#:} ] && break; sleep 0.1; done
     fi
-    local fresh=
+    # One server for the prefix's whole life: each program start then finds it.
+    mkdir -p "$WINEPREFIX"
+    "$WINESERVER" -p
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        fresh=1
-        mkdir -p "$WINEPREFIX"
         "$WINE" wineboot -i >/dev/null 2>&1
         # A virtual desktop gives windows a frame and a tray, and makes hiding
         # a window fast; the font links let the dialog fonts show Chinese.
@@ -49,15 +50,22 @@ wine_up() {
         # close to its metrics.
         "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v '宋体' /d "${TOVRANE_SONG_FONT:-AR PL UMing CN}" /f >/dev/null 2>&1
         "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v SimSun /d "${TOVRANE_SONG_FONT:-AR PL UMing CN}" /f >/dev/null 2>&1
+        # Started again, so that the desktop is made with these settings.
+        "$WINESERVER" -k
         "$WINESERVER" -w
+        "$WINESERVER" -p
     fi
-    "$WINESERVER" -p
     "$WINE" cmd /c exit >/dev/null 2>&1
 }
 
 wine_down() {
-    [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k >/dev/null 2>&1
-    [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -w >/dev/null 2>&1
+    # Also called when the server has already gone (test.sh ends it after a
+    # stage, then again on exit): under set -e a failing -k must not end the
+    # caller.
+    if [ -n "${WINEPREFIX:-}" ]; then
+        "$WINESERVER" -k >/dev/null 2>&1 || true
+        "$WINESERVER" -w >/dev/null 2>&1 || true
+    fi
     if [ -n "$_xvfb_pid" ]; then
         kill "$_xvfb_pid" 2>/dev/null
         wait "$_xvfb_pid" 2>/dev/null

@@ -151,7 +151,9 @@ std::vector<std::string> Win32FileSystem::ListNames(const std::string& pattern) 
     const size_t slash = pattern.rfind('\\');
     const std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
     WIN32_FIND_DATAW data;
-    FindHandle find(FindFirstFileW(ApiPath(pattern).c_str(), &data));
+    // Basic information only: no 8.3 name is made up for each entry.
+    FindHandle find(FindFirstFileExW(ApiPath(pattern).c_str(), FindExInfoBasic, &data,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find.Valid()) return names;
     do {
         const std::string name = Narrow(data.cFileName);

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "platform/Platform.h"
 
 namespace plat::win32 {
@@ -48,6 +50,9 @@ class Win32Shell : public Shell {
 public:
     // Message boxes are owned by this window (may be null).
     void SetOwner(HWND owner) { owner_ = owner; }
+    // Runs before each message box shows (the window puts its pending lines
+    // on screen there).
+    void SetBeforeBox(std::function<void()> beforeBox) { beforeBox_ = std::move(beforeBox); }
     void Open(const std::string& target) override;
     void ShowMessage(const std::string& text) override;
     std::string SpecialFolder(int folderId) override;
@@ -56,11 +61,16 @@ public:
 
 private:
     HWND owner_ = nullptr;
+    std::function<void()> beforeBox_;
 };
 
 class Win32Clock : public Clock {
 public:
     std::string DateTimeStamp() override;
+
+private:
+    SYSTEMTIME last_ = {};
+    std::string stamp_;
 };
 
 }  // namespace plat::win32

@@ -1,5 +1,7 @@
 #include "platform/win32/Win32Platform.h"
 
+#include <cstring>
+
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -40,6 +42,7 @@ void Win32Shell::Open(const std::string& target) {
 }
 
 void Win32Shell::ShowMessage(const std::string& text) {
+    if (beforeBox_) beforeBox_();
     MessageBoxW(owner_, Widen(text).c_str(), L"Tovrane", MB_OK);
 }
 
@@ -68,10 +71,18 @@ bool Win32Shell::SaveShellLink(const std::string& target, const std::string& arg
 }
 
 std::string Win32Clock::DateTimeStamp() {
-    wchar_t date[128] = {}, time[128] = {};
-    GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, nullptr, nullptr, date, 128);
-    GetTimeFormatW(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, time, 128);
-    return Narrow(std::wstring(date) + time);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    now.wMilliseconds = 0;
+    // A command logs many records within one second: format each second once.
+    if (std::memcmp(&now, &last_, sizeof now) != 0 || stamp_.empty()) {
+        wchar_t date[128] = {}, time[128] = {};
+        GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &now, nullptr, date, 128);
+        GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &now, nullptr, time, 128);
+        stamp_ = Narrow(std::wstring(date) + time);
+        last_ = now;
+    }
+    return stamp_;
 }
 
 }  // namespace plat::win32

@@ -62,7 +62,7 @@ TEST_F(ProtectionWindow, ToggleProtectsEveryFolderAndReleasesIt) {
         "生成保护文件异常.", "保护完成.", "AUTOCAD 2010:天正建筑已跳过。", "保护完成."};
     EXPECT_EQ(Lines(lines.begin() + kWelcomeLines, lines.end()), expected);
 
-    EXPECT_EQ(ReadBytes(s08 + "\\acad2008.lsp"), std::optional<std::string>("(setq acad2008_lsp 1)(princ)\r\n"));
+    EXPECT_EQ(ReadBytes(s08 + "\\acad2008.lsp"), std::optional<std::string>("(setq acad2008_lsp 1)(vl-bb-set 'acad2008_lsp 1)(princ)\r\n"));
     EXPECT_EQ(ReadBytes(s10 + "\\acad2010doc.lsp"), std::optional<std::string>("(setq acad2010doc_lsp 1)(princ)\r\n"));
     for (const std::string& f : {s08 + "\\acad.mnl", s08 + "\\tools.lsp", s10 + "\\acaddoc.lsp", s10 + "\\acad.lsp"})
         EXPECT_EQ(WriteError(f), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << f;

@@ -21,9 +21,37 @@ std::string StartupLink() {
     return Narrow(path) + "\\Tovrane.lnk";
 }
 
+// The registry view of a program of the other bitness (WOW64), or none on
+// 32-bit Windows, which has one view only.
+std::optional<REGSAM> OtherView() {
+    if (sizeof(void*) == 8) return KEY_WOW64_32KEY;
+    BOOL wow64 = FALSE;
+    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) return KEY_WOW64_64KEY;
+    return std::nullopt;
+}
+
+bool OptionsKeyIn(REGSAM view) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(kOptions).c_str(), 0, KEY_READ | view, &h) !=
+        ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    return true;
+}
+
+void DeleteOptionsKeyIn(REGSAM view) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Pellworth", 0, KEY_ALL_ACCESS | view, &h) !=
+        ERROR_SUCCESS)
+        return;
+    RegDeleteTreeW(h, L"Tovrane");
+    RegCloseKey(h);
+}
+
 struct TrayWindow : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
+        if (const std::optional<REGSAM> other = OtherView()) DeleteOptionsKeyIn(*other);
         Registry::DeleteTree(Registry::kAutoCad);
         DeleteFileW(Widen(StartupLink()).c_str());
         work = TempFolder("tovrane-e2e-tray");
@@ -152,6 +180,11 @@ TEST_F(TrayWindow, ApplyMakesTheStartupShortcutAndOptionsPersist) {
         // The options are saved once the box is answered.
         EXPECT_TRUE(WaitFor([] { return Registry::GetDword(kOptions, "AutoHide", HKEY_LOCAL_MACHINE) == std::optional<DWORD>(1); }));
         EXPECT_EQ(Registry::GetDword(kOptions, "AutoStart", HKEY_LOCAL_MACHINE), std::optional<DWORD>(1));
+        // Only in the program's own view: a 32-bit program on 64-bit Windows
+        // keeps them under WOW6432Node, the 64-bit build outside it.
+        if (const std::optional<REGSAM> other = OtherView()) {
+            EXPECT_FALSE(OptionsKeyIn(*other));
+        }
         app.Press("退 出 程 序");
         ASSERT_TRUE(app.WaitForExit());
     }

@@ -4,18 +4,28 @@
 
 namespace {
 
-// The menu-load guard for year 2008, written out in full.
+// The menu-load guard for year 2008, written out in full. A marker that is
+// not set reads as false; the once-per-session guards also count from the
+// blackboard (acad.lsp only while ACADLSPASDOC is 0).
 const std::string kMnl2008 =
-    "(print)(if (> acad2008_lsp 0)(princ \"acad2008.lsp 保护中\")(princ \"发现acad2008.lsp，请注意!\"))"
-    "(print)(if (> acad_lsp 0)(princ \"acad.lsp 保护中\")(princ \"发现acad.lsp，请注意!\"))"
-    "(print)(if (> acad2008doc_lsp 0)(princ \"acad2008doc.lsp 保护中\")(princ \"发现acad2008doc.lsp，请注意!\"))"
-    "(print)(if (> acaddoc_lsp 0)(princ \"acaddoc.lsp 保护中\")(princ \"发现acaddoc.lsp，请注意!\"))(princ)";
+    "(print)(if (or (= acad2008_lsp 1)(= (vl-bb-ref 'acad2008_lsp) 1))"
+    "(princ \"acad2008.lsp 保护中\")(princ \"发现acad2008.lsp，请注意!\"))"
+    "(print)(if (or (= acad_lsp 1)(and (= (getvar \"acadlspasdoc\") 0)(= (vl-bb-ref 'acad_lsp) 1)))"
+    "(princ \"acad.lsp 保护中\")(princ \"发现acad.lsp，请注意!\"))"
+    "(print)(if (= acad2008doc_lsp 1)"
+    "(princ \"acad2008doc.lsp 保护中\")(princ \"发现acad2008doc.lsp，请注意!\"))"
+    "(print)(if (= acaddoc_lsp 1)"
+    "(princ \"acaddoc.lsp 保护中\")(princ \"发现acaddoc.lsp，请注意!\"))(princ)";
 
+// Each of the six names is tried once; a file that cannot be deleted is
+// reported and left.
 const std::string kCleanVirus =
-    "(defun cleanvirus( / lspfiles lspfile dwgpre)(setq dwgpre (getvar \"dwgprefix\"))(setq lspfiles "
-    "'(\"acad.vlx\" \"logo.gif\" \"acaddoc.lsp\" \"acaddoc.fas\" \"acad.fas\" \"acad.lsp\"))"
-    "(foreach lspfile lspfiles (while (setq x (findfile (strcat dwgpre lspfile)))(progn "
-    "(vl-file-delete x)(princ \"\\nDeleted file \")(princ x)(princ)))))(cleanvirus)";
+    "(defun cleanvirus( / lspfiles lspfile dwgpre)(setq dwgpre (getvar \"dwgprefix\"))"
+    "(setq lspfiles '(\"acad.vlx\" \"logo.gif\" \"acaddoc.lsp\" \"acaddoc.fas\" \"acad.fas\" "
+    "\"acad.lsp\"))"
+    "(foreach lspfile lspfiles (if (setq x (findfile (strcat dwgpre lspfile)))(progn "
+    "(if (vl-file-delete x)(princ \"\\nDeleted file \")(princ \"\\nCan't delete file \"))"
+    "(princ x)(princ))))(princ))(cleanvirus)";
 
 }  // namespace
 
@@ -24,12 +34,12 @@ TEST(GuardCatalogue, NamesAndContentsByKind) {
         int kind;
         std::string year, name, content;
     } cases[] = {
-        {1, "2008", "acad2008.lsp", "(setq acad2008_lsp 1)(princ)"},
-        {2, "2008", "acad.lsp", "(setq acad_lsp 1)(princ)"},
+        {1, "2008", "acad2008.lsp", "(setq acad2008_lsp 1)(vl-bb-set 'acad2008_lsp 1)(princ)"},
+        {2, "2008", "acad.lsp", "(setq acad_lsp 1)(vl-bb-set 'acad_lsp 1)(princ)"},
         {3, "2008", "acad2008doc.lsp", "(setq acad2008doc_lsp 1)(princ)"},
         {4, "2008", "acaddoc.lsp", "(setq acaddoc_lsp 1)(princ)"},
         // An empty year makes kinds 1 and 3 coincide with 2 and 4.
-        {1, "", "acad.lsp", "(setq acad_lsp 1)(princ)"},
+        {1, "", "acad.lsp", "(setq acad_lsp 1)(vl-bb-set 'acad_lsp 1)(princ)"},
         {3, "", "acaddoc.lsp", "(setq acaddoc_lsp 1)(princ)"},
         {0, "2008", "acad.mnl", kMnl2008},
         {7, "2008", "acad.mnl", kMnl2008},
@@ -51,10 +61,14 @@ TEST(GuardCatalogue, MenuLoadGuardAddsCleanUpRoutineOnlyWithAutoKill) {
 }
 
 TEST(GuardCatalogue, MenuLoadGuardWithEmptyYearTestsTheBareMarkers) {
-    const std::string mnl = MakeGuardFile(0, "", false).Content;
-    EXPECT_EQ(mnl.rfind("(print)(if (> acad_lsp 0)(princ \"acad.lsp 保护中\")", 0), 0u);
-    EXPECT_NE(mnl.find("(print)(if (> acaddoc_lsp 0)(princ \"acaddoc.lsp 保护中\")(princ "
-                       "\"发现acaddoc.lsp，请注意!\"))(print)(if (> acaddoc_lsp 0)"),
-              std::string::npos);
-    EXPECT_EQ(mnl.substr(mnl.size() - 7), "(princ)");
+    // Both acad.lsp tests take ACADLSPASDOC into account, both acaddoc.lsp
+    // tests only the drawing's own marker.
+    const std::string acad =
+        "(print)(if (or (= acad_lsp 1)"
+        "(and (= (getvar \"acadlspasdoc\") 0)(= (vl-bb-ref 'acad_lsp) 1)))"
+        "(princ \"acad.lsp 保护中\")(princ \"发现acad.lsp，请注意!\"))";
+    const std::string acaddoc =
+        "(print)(if (= acaddoc_lsp 1)"
+        "(princ \"acaddoc.lsp 保护中\")(princ \"发现acaddoc.lsp，请注意!\"))";
+    EXPECT_EQ(MakeGuardFile(0, "", false).Content, acad + acad + acaddoc + acaddoc + "(princ)");
 }

@@ -35,7 +35,7 @@ TEST_F(ProtectionFixture, StartWritesAndLocksTheGuardsAndEveryLspAndMnlFile) {
     EXPECT_EQ(view.lines, (Lines{"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称",
                                  "AUTOCAD 2008\t<<未命名配置>>", "", "为AUTOCAD 2008[<<未命名配置>>]建立保护。",
                                  "已生成保护文件.", "保护完成."}));
-    EXPECT_EQ(fs.Bytes(In("acad2008.lsp")), "(setq acad2008_lsp 1)(princ)\r\n");
+    EXPECT_EQ(fs.Bytes(In("acad2008.lsp")), "(setq acad2008_lsp 1)(vl-bb-set 'acad2008_lsp 1)(princ)\r\n");
     EXPECT_EQ(fs.Bytes(In("acaddoc.lsp")), "(setq acaddoc_lsp 1)(princ)\r\n");
     EXPECT_EQ(fs.Bytes(In("acad.mnl")), Record().GuardAcadMnl.Content + "\r\n");
     for (TLSPfile* g : Record().GuardSlots()) {
@@ -156,7 +156,7 @@ TEST_F(ProtectionFixture, FileHoldingNoLineIsReplacedUnlessItCannotBeDeleted) {
                           "FileDelete->\"" + In("acaddoc.lsp") + "\"",
                           "CreateFile->\"" + In("acaddoc.lsp") + "\"",
                           "FileDelete Faile->\"" + In("acad.mnl") + "\"", "VireRavuzar Begin->\"\""}));
-    EXPECT_EQ(fs.Bytes(In("acad.lsp")), "(setq acad_lsp 1)(princ)\r\n");
+    EXPECT_EQ(fs.Bytes(In("acad.lsp")), "(setq acad_lsp 1)(vl-bb-set 'acad_lsp 1)(princ)\r\n");
     EXPECT_FALSE(Record().GuardAcadMnl.Owned);
     EXPECT_EQ(view.lines[5], "生成保护文件异常.");
 }

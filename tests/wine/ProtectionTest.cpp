@@ -77,13 +77,14 @@ TEST_F(RealProtection, LocksHoldAgainstOthersUntilTheStop) {
 TEST_F(RealProtection, GuardFilesHoldTheCatalogueInCodePage936) {
     ProtectionCommand(session);
     EXPECT_EQ(e2e::ReadBytes(In("acad2008.lsp")),
-              std::optional<std::string>("(setq acad2008_lsp 1)(princ)\r\n"));
+              std::optional<std::string>("(setq acad2008_lsp 1)(vl-bb-set 'acad2008_lsp 1)(princ)\r\n"));
     EXPECT_EQ(e2e::ReadBytes(In("acaddoc.lsp")),
               std::optional<std::string>("(setq acaddoc_lsp 1)(princ)\r\n"));
     const std::string mnl = e2e::ReadBytes(In("acad.mnl")).value_or("");
     // "acad2008.lsp 保护中" and "发现acad2008.lsp，请注意!" in GBK.
     const std::string first =
-        "(print)(if (> acad2008_lsp 0)(princ \"acad2008.lsp \xB1\xA3\xBB\xA4\xD6\xD0\")(princ "
+        "(print)(if (or (= acad2008_lsp 1)(= (vl-bb-ref 'acad2008_lsp) 1))(princ "
+        "\"acad2008.lsp \xB1\xA3\xBB\xA4\xD6\xD0\")(princ "
         "\"\xB7\xA2\xCF\xD6" "acad2008.lsp\xA3\xAC\xC7\xEB\xD7\xA2\xD2\xE2!\"))";
     EXPECT_EQ(mnl.substr(0, first.size()), first);
     EXPECT_EQ(mnl, plat::win32::ToGbk(session.State.Installs[0].GuardAcadMnl.Content) + "\r\n");

@@ -1,0 +1,56 @@
+// The scenario table on the real Win32 API: the guards as written to disk in
+// code page 936 and read back through the platform, real read-only and hidden
+// attributes, real deny-write locks.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "platform/win32/Wide.h"
+#include "tests/autocad/GuardScenarios.h"
+#include "tests/common/Win32Session.h"
+#include "tests/e2e/Harness.h"
+
+namespace {
+
+struct RealMachine : guards::Machine, Win32Session {
+    std::string base = e2e::TempFolder("tovrane-autocad");
+
+    RealMachine() {
+        e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
+        session.Proc.LogFileName = base + "\\Log.txt";
+    }
+    ~RealMachine() override {
+        e2e::Registry::DeleteTree(e2e::Registry::kAutoCad);
+        e2e::RemoveTree(base);
+    }
+    ::Session& Program() override { return session; }
+    plat::FileSystem& Files() override { return files; }
+    std::string Base() override { return base; }
+    void MakeDir(const std::string& path) override { files.CreateDirs(path); }
+    void Plant(const std::string& path, const std::string& text, bool readOnlyHidden) override {
+        files.CreateDirs(path.substr(0, path.rfind('\\')));
+        ASSERT_TRUE(e2e::WriteBytes(path, plat::win32::ToGbk(text))) << path;
+        if (readOnlyHidden)
+            SetFileAttributesW(plat::win32::Widen(path).c_str(),
+                               FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    }
+    void SeedProfile(const std::string& profileKey, const std::string& menuFile,
+                     const std::string& acad) override {
+        e2e::Registry::SeedProfile(profileKey, menuFile, acad);
+    }
+};
+
+struct RealGuardScenario : ::testing::TestWithParam<guards::Scenario> {};
+
+}  // namespace
+
+TEST_P(RealGuardScenario, CommandLineAndDeletedFiles) {
+    const guards::Scenario& sc = GetParam();
+    RealMachine m;
+    const guards::Outcome o = guards::Play(m, sc);
+    EXPECT_FALSE(o.anyHung) << o.transcript;
+    EXPECT_EQ(guards::Render(o.screens), guards::Render(sc.screens)) << o.transcript;
+    EXPECT_EQ(o.deleted, sc.deleted) << o.transcript;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RealGuardScenario, ::testing::ValuesIn(guards::Table()),
+                         [](const auto& info) { return guards::TestName(info.param, info.index); });

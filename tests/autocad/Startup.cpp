@@ -1,0 +1,164 @@
+#include "tests/autocad/Startup.h"
+
+namespace acad {
+
+namespace {
+
+bool IsAbsolute(const std::string& path) {
+    return (path.size() >= 2 && path[1] == ':') || path.compare(0, 2, "\\\\") == 0;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return !folder.empty() && folder.back() == '\\' ? folder + name : folder + "\\" + name;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool HasExtension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && name.find('\\', dot) == std::string::npos;
+}
+
+// The command line as the user reads it: the non-empty lines.
+std::vector<std::string> ScreenLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::string line;
+    auto flush = [&] {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+        line.clear();
+    };
+    for (char c : out) {
+        if (c == '\n')
+            flush();
+        else
+            line += c;
+    }
+    flush();
+    return lines;
+}
+
+}  // namespace
+
+bool YearFilesFromProgramOnly(const Profile& profile) {
+    return profile.year > 2013 || (profile.year == 2013 && profile.servicePack >= 1);
+}
+
+Drawing Session::Open(const std::string& drawingPath) {
+    Drawing d;
+    d.path = drawingPath;
+    if (hung_) {
+        d.hung = true;
+        return d;
+    }
+    drawing_ = &d;
+    drawingDir_ = FolderOf(drawingPath);
+    out_.clear();
+    const bool first = opened_++ == 0;
+    const std::string year = "acad" + std::to_string(profile_.year);
+    const bool programOnly = YearFilesFromProgramOnly(profile_);
+    lisp::Namespace ns;  // each drawing starts with no symbols set
+    try {
+        if (first) LoadStartupFile(year + ".lsp", programOnly, ns);
+        if (first || profile_.acadLspAsDoc == 1) LoadStartupFile("acad.lsp", false, ns);
+        LoadStartupFile(year + "doc.lsp", programOnly, ns);
+        LoadStartupFile("acaddoc.lsp", false, ns);
+        LoadStartupFile("acad.mnl", false, ns);
+    } catch (const lisp::Hang&) {
+        d.hung = hung_ = true;
+    }
+    d.screen = ScreenLines(out_);
+    drawing_ = nullptr;
+    return d;
+}
+
+void Session::LoadStartupFile(const std::string& name, bool programOnly, lisp::Namespace& ns) {
+    const std::optional<std::string> path =
+        programOnly ? SearchIn({Join(profile_.programDir, "Support"),
+                                Join(Join(profile_.programDir, "Support"), profile_.language)},
+                               name)
+                    : Search(name);
+    if (!path) return;
+    const std::optional<std::string> text = ReadLoaded(*path);
+    if (!text) return;
+    lisp::Interpreter lisp(*this, ns, board_);
+    try {
+        // As with (load) at the command line, the value of the file's last
+        // expression is echoed; (princ) at the end keeps the line quiet.
+        bool empty = true;
+        const lisp::Value last = lisp.EvalText(*text, &empty);
+        if (!empty && !last.IsQuiet()) Print("\n" + lisp::Prin1(last) + "\n");
+    } catch (const lisp::Error& e) {
+        Print(std::string("\n; error: ") + e.what() + "\n");
+    }
+}
+
+std::optional<std::string> Session::SearchIn(const std::vector<std::string>& folders,
+                                             const std::string& name) const {
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        const std::string path = Join(folder, name);
+        if (files_.FileExists(path)) return path;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Session::Search(const std::string& name) const {
+    std::vector<std::string> folders = {profile_.startIn, drawingDir_};
+    folders.insert(folders.end(), profile_.supportPath.begin(), profile_.supportPath.end());
+    folders.push_back(profile_.programDir);
+    return SearchIn(folders, name);
+}
+
+std::optional<std::string> Session::ReadLoaded(const std::string& path) {
+    std::string text;
+    try {
+        text = files_.ReadText(path);
+    } catch (const plat::Error&) {
+        return std::nullopt;  // another program holds it: AutoCAD cannot read it either
+    }
+    if (drawing_) drawing_->loaded.push_back(path);
+    return text;
+}
+
+lisp::Value Session::FindFile(const std::string& name) {
+    if (IsAbsolute(name)) return files_.FileExists(name) ? lisp::Value::Str(name) : lisp::Value();
+    const std::optional<std::string> found = Search(name);
+    return found ? lisp::Value::Str(*found) : lisp::Value();
+}
+
+bool Session::DeleteFile(const std::string& path) {
+    const std::string full = IsAbsolute(path) ? path : Join(profile_.startIn, path);
+    if (!files_.FileExists(full) || !files_.Delete(full)) return false;
+    deleted_.push_back(full);
+    return true;
+}
+
+lisp::Value Session::GetVar(const std::string& name) {
+    if (name == "DWGPREFIX") return lisp::Value::Str(Join(drawingDir_, ""));
+    if (name == "ACADLSPASDOC") return lisp::Value::Int(profile_.acadLspAsDoc);
+    return lisp::Value();
+}
+
+lisp::Value Session::SetVar(const std::string& name, const lisp::Value& v) {
+    if (name == "ACADLSPASDOC" && v.kind == lisp::Value::Kind::Int && (v.num == 0 || v.num == 1)) {
+        profile_.acadLspAsDoc = static_cast<int>(v.num);
+        return v;
+    }
+    throw lisp::Error("AutoCAD variable setting rejected: \"" + name + "\" " + lisp::Prin1(v));
+}
+
+std::optional<std::string> Session::LoadText(const std::string& name) {
+    const std::string file = HasExtension(name) ? name : name + ".lsp";
+    const std::optional<std::string> path =
+        IsAbsolute(file)
+            ? (files_.FileExists(file) ? std::optional<std::string>(file) : std::nullopt)
+            : Search(file);
+    if (!path) return std::nullopt;
+    return ReadLoaded(*path);
+}
+
+}  // namespace acad

@@ -1,0 +1,109 @@
+// The order a user sees: a command's lines are on screen before any box it
+// shows, and the window is up before the banner, with nothing clicked lost.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/win32/Wide.h"
+#include "tests/e2e/Harness.h"
+
+using namespace e2e;
+using plat::win32::Widen;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+struct WindowOrder : ::testing::Test {
+    void SetUp() override {
+        ClearStoredOptions();
+        Registry::DeleteTree(Registry::kAutoCad);
+        work = TempFolder("tovrane-e2e-order");
+        s08 = TempFolder("tovrane-e2e-order-2008");
+        s10 = TempFolder("tovrane-e2e-order-2010");
+        Registry::SeedProfile("R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>", s08 + "\\acad",
+                              s08 + ";C:\\Program Files\\AutoCAD 2008\\support");
+        Registry::SeedProfile("R18.0\\ACAD-8001:804\\Profiles\\<<未命名配置>>", s10 + "\\acad",
+                              s10 + ";C:\\Program Files\\AutoCAD 2010\\support");
+    }
+    void TearDown() override {
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        Registry::DeleteTree(Registry::kAutoCad);
+        for (const std::string& d : {work, s08, s10}) RemoveTree(d);
+    }
+    static bool Has(const Lines& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    void Hold(const std::string& path, DWORD access, DWORD share) {
+        held = CreateFileW(Widen(path).c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE) << path;
+    }
+
+    std::string work, s08, s10;
+    HANDLE held = INVALID_HANDLE_VALUE;
+};
+
+}  // namespace
+
+TEST_F(WindowOrder, LinesOfTheCommandAreOnScreenBeforeItsBox) {
+    // The error box: a file of a guard's name that another program holds for
+    // writing ends the start while the second profile is handled.
+    {
+        ASSERT_TRUE(WriteBytes(s10 + "\\acaddoc.lsp", "(foreign)\r\n"));
+        Hold(s10 + "\\acaddoc.lsp", GENERIC_WRITE, 0);
+        App app({work, {}});
+        ASSERT_TRUE(app.Window());
+        app.Press("开启ACADDOC保护");
+        HWND box = app.WaitForDialog("Tovrane");
+        ASSERT_TRUE(box);
+        const Lines shown = app.Messages();
+        EXPECT_TRUE(Has(shown, "AUTOCAD 2010\t<<未命名配置>>"));
+        EXPECT_TRUE(Has(shown, "保护完成."));  // the first profile's, before the failing one
+        EXPECT_TRUE(Has(shown, "为AUTOCAD 2010[<<未命名配置>>]建立保护。"));
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        CloseHandle(held);
+        held = INVALID_HANDLE_VALUE;
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+        app.Press("停止ACADDOC保护");
+        ASSERT_TRUE(app.WaitForCaption("开启ACADDOC保护"));
+        DeleteFileW(Widen(s10 + "\\acaddoc.lsp").c_str());
+    }
+    // "Delete Error!": the second profile's guard cannot be removed; the first
+    // profile's release line was added before it.
+    {
+        App app({work, {}});
+        ASSERT_TRUE(app.Window());
+        app.Press("开启ACADDOC保护");
+        ASSERT_TRUE(app.WaitForCaption("停止ACADDOC保护"));
+        Hold(s10 + "\\acaddoc.lsp", GENERIC_READ, FILE_SHARE_READ);  // shares the lock, not the delete
+        app.Press("停止ACADDOC保护");
+        HWND box = app.WaitForDialog("Tovrane");
+        ASSERT_TRUE(box);
+        EXPECT_NE(App::DialogText(box).find("acaddoc.lspDelete Error!"), std::string::npos);
+        EXPECT_TRUE(Has(app.Messages(), "AUTOCAD 2008:<<未命名配置>>保护已解除."));
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(app.WaitForCaption("开启ACADDOC保护"));
+    }
+}
+
+TEST_F(WindowOrder, ClicksMadeWhileTheBannerLoadsAreCarriedOutInOrder) {
+    // With Wine's browser control switched on, making the banner takes
+    // seconds and fails; the window is up before it.
+    App app({work, {{"WINEDLLOVERRIDES", std::string("mscoree=")}}});
+    HWND w = app.Window();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(w) != 0; }));
+    const size_t before = app.Messages().size();
+    app.Press("显示 CAD信息");
+    app.Press("开启ACADDOC保护");
+    ASSERT_TRUE(app.WaitForCaption("停止ACADDOC保护", 30s));
+    const Lines lines = app.Messages();
+    ASSERT_GE(lines.size(), before + 2);
+    const Lines report = {"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称", "AUTOCAD 2008\t<<未命名配置>>",
+                          "AUTOCAD 2010\t<<未命名配置>>", ""};
+    // The report's own lines, then the start's (which begins with a report).
+    EXPECT_EQ(Lines(lines.begin() + static_cast<long>(before), lines.begin() + static_cast<long>(before) + 5), report);
+    EXPECT_EQ(Lines(lines.begin() + static_cast<long>(before) + 5, lines.begin() + static_cast<long>(before) + 10), report);
+    EXPECT_EQ(lines[before + 10], "为AUTOCAD 2008[<<未命名配置>>]建立保护。");
+    app.Press("停止ACADDOC保护");
+    ASSERT_TRUE(app.WaitForCaption("开启ACADDOC保护"));
+}
