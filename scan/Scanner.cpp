@@ -1,9 +1,9 @@
 #include "scan/Scanner.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "cleanup/Backup.h"
-
 #include "scan/ActionLog.h"
 #include "scan/Manifest.h"
 #include "scan/Options.h"
@@ -46,8 +46,7 @@ std::vector<std::string> AttributeWords(std::uint32_t a) {
 
 class ScanRun {
 public:
-    ScanRun(ScanServices& sys, const ScanOptions& options)
-        : sys_(sys), o_(options), log_(sys.Files, sys.Shell, sys.Clock) {}
+    ScanRun(ScanServices& sys, const ScanOptions& options) : sys_(sys), o_(options) {}
 
     int Run(const std::vector<std::string>& roots);
 
@@ -63,7 +62,7 @@ private:
 
     ScanServices& sys_;
     const ScanOptions& o_;
-    ActionLog log_;
+    std::optional<ActionLog> log_;  // with --move-aside: a plain report records nothing
     Manifest manifest_;
     std::string manifestPath_;
     int moved_ = 0;
@@ -160,7 +159,7 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
         Fingerprint(sys_.Tree, m.keptOlder, kept.size, kept.crc);
         manifest_.entries.push_back(kept);
         sys_.Line("  older backup kept as " + m.keptOlder);
-        log_.Add("Backup Kept", m.keptOlder);
+        log_->Add("Backup Kept", m.keptOlder);
         json += ", \"older_backup_kept_as\": " + JsonString(m.keptOlder);
     }
     if (!m.Moved()) {
@@ -169,8 +168,8 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
                 ? "the older backup " + m.backup + " cannot be kept under another name"
                 : "it cannot be renamed to " + m.backup;
         sys_.Line("  not moved: " + why);
-        if (m.failure == MoveAsideResult::Failure::KeepOlder) log_.Add("Backup Keep Fail", m.backup);
-        log_.Add("KillFile Faile", f.path);
+        if (m.failure == MoveAsideResult::Failure::KeepOlder) log_->Add("Backup Keep Fail", m.backup);
+        log_->Add("KillFile Faile", f.path);
         actionFailed_ = true;
         json += ", \"move_error\": " + JsonString(why);
         if (!m.keptOlder.empty()) SaveManifest();
@@ -182,7 +181,7 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
     ++moved_;
     sys_.Line("  moved aside to " + m.backup +
               (f.attributes & plat::kAttrReadOnly ? " (read-only, attributes kept)" : ""));
-    log_.Add("KillFile", f.path);
+    log_->Add("KillFile", f.path);
     json += ", \"moved_to\": " + JsonString(m.backup);
     SaveManifest();
 }
@@ -219,7 +218,8 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
     start_ = lastProgress_ = sys_.Timer.Milliseconds();
     if (o_.moveAside) {
         if (!ReserveManifest()) return kExitFailed;
-        log_.Add("Scan and move aside begin", "");
+        log_.emplace(sys_.Files, sys_.Shell, sys_.Clock);
+        log_->Add("Scan and move aside begin", "");
     }
     WalkEvents events;
     events.finding = [this](const Finding& f) { OnFinding(f); };
@@ -234,7 +234,7 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
     for (const std::string& root : roots) {
         if (walker.Interrupted()) break;
         sys_.Line("Scanning " + root);
-        if (o_.moveAside) log_.Add("Scan folder", root);
+        if (log_) log_->Add("Scan folder", root);
         walked = walker.Walk(root) && walked;
     }
     sys_.Console.Progress("");
@@ -246,17 +246,17 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
               Count(c.files, "file", "files") + ", " + Count(c.findings, "finding", "findings") +
               ", " + Count(c.errors, "error", "errors") + ", " + Seconds(ms) +
               (interrupted ? " (interrupted)" : ""));
-    if (o_.moveAside) {
+    if (log_) {
         sys_.Line("Moved aside: " + Count(static_cast<std::uint64_t>(moved_), "file", "files") +
                   "; manifest: " + manifestPath_);
         if (moved_ > 0)
-            log_.Add(std::to_string(moved_) + " virus found.", "");
+            log_->Add(std::to_string(moved_) + " virus found.", "");
         else
-            log_.Add("Virus not found.", "");
-        log_.Add("Manifest", manifestPath_);
-        if (interrupted) log_.Add("Scan interrupted", "");
-        log_.Add("Scan finish.", "");
-        if (!log_.Flush()) sys_.Line(kNoLog);
+            log_->Add("Virus not found.", "");
+        log_->Add("Manifest", manifestPath_);
+        if (interrupted) log_->Add("Scan interrupted", "");
+        log_->Add("Scan finish.", "");
+        if (!log_->Flush()) sys_.Line(kNoLog);
     }
     int code = !walked || interrupted || actionFailed_ ? kExitFailed
                : c.findings > 0                         ? kExitFound
