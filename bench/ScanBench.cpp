@@ -100,14 +100,14 @@ size_t BareWalk(const std::wstring& folder) {
 // count, at which resident memory is taken.
 struct BenchConsole : plat::Console {
     bool interactive = false;
-    size_t at20k = 0, atEnd = 0;
+    std::uint64_t at20k = 0, atEnd = 0;
     double mbAt20k = 0, mbAtEnd = 0;
     bool Interactive() override { return interactive; }
     void Write(const std::string&) override {}
     void Progress(const std::string& line) override {
         if (line.empty()) return;
         const size_t comma = line.find(", ");
-        const size_t files = std::strtoull(line.c_str() + comma + 2, nullptr, 10);
+        const std::uint64_t files = std::strtoull(line.c_str() + comma + 2, nullptr, 10);
         const double mb = ResidentMB();
         if (files >= 20000 && at20k == 0) {
             at20k = files;
@@ -197,8 +197,9 @@ int main() {
     FastTimer fast;
     const double before = ResidentMB();
     scanner.Run(root, counting, fast);
-    std::printf("resident memory while scanning: %.1f MB before, %.1f MB at %zu files, %.1f MB at %zu files\n",
-                before, counting.mbAt20k, counting.at20k, counting.mbAtEnd, counting.atEnd);
+    std::printf("resident memory while scanning: %.1f MB before, %.1f MB at %llu files, %.1f MB at %llu files\n",
+                before, counting.mbAt20k, static_cast<unsigned long long>(counting.at20k), counting.mbAtEnd,
+                static_cast<unsigned long long>(counting.atEnd));
     std::printf("  ratio at 200,000/at 20,000 files: %.2fx (aim: flat)\n", counting.mbAtEnd / counting.mbAt20k);
 
     RemoveFast(root);
