@@ -22,6 +22,7 @@ using TLockFileHandleList = std::vector<plat::FileLock>;
 struct TCADInstallInf {
     std::string VersionName;
     std::string ReleaseKey;
+    std::string ProductKey;  // the product sub-key of the release ("ACAD-6001:804")
     std::string VersionYear;
     std::string ProfileName;
     std::string SupportDir;

@@ -58,6 +58,7 @@ std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& rele
             r.GuardAcadDocLsp = MakeGuardFile(4, r.VersionYear, ctx.Options.AutoKill);
             r.GuardAcadMnl = MakeGuardFile(0, r.VersionYear, ctx.Options.AutoKill);
             r.ReleaseKey = release;
+            r.ProductKey = product;
             r.ProfileName = profile;
             r.SearchPath = text::ReplaceAll(text::ReplaceAll(path, ";", "\r"), "%USERPROFILE%",
                                             ctx.UserProfileDir);

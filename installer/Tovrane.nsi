@@ -1,5 +1,6 @@
 ; Tovrane's installer. Built by CMake (target "installer"):
-;   makensis -DARCH=x86|amd64 -DEXE=<Tovrane.exe> -DVERSION=<x.y.z> -DOUTFILE=<setup.exe> Tovrane.nsi
+;   makensis -DARCH=x86|amd64 -DEXE=<Tovrane.exe> -DSCAN_EXE=<TovraneScan.exe> -DVERSION=<x.y.z>
+;            -DOUTFILE=<setup.exe> Tovrane.nsi
 ; The release is the 32-bit (x86) build; the amd64 build exists for tests on
 ; machines that cannot run 32-bit programs.
 Unicode true
@@ -77,6 +78,8 @@ Section "Tovrane"
   Call CloseRunningCopy
   SetOutPath "$INSTDIR"
   File "/oname=Tovrane.exe" "${EXE}"
+  ; The console scanner for drawing folders, shares and USB drives.
+  File "/oname=TovraneScan.exe" "${SCAN_EXE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateDirectory "$SMPROGRAMS\Tovrane"
   ; The working folder is $OUTDIR, the program's own: Log.txt goes there when
@@ -102,6 +105,7 @@ Section "Uninstall"
   Delete "$SMSTARTUP\Tovrane.lnk"
   SetShellVarContext all
   Delete "$INSTDIR\Tovrane.exe"
+  Delete "$INSTDIR\TovraneScan.exe"
   Delete "$INSTDIR\uninstall.exe"
   Delete "$SMPROGRAMS\Tovrane\Tovrane.lnk"
   RMDir "$SMPROGRAMS\Tovrane"

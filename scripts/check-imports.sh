@@ -4,7 +4,7 @@
 # A newer function must be loaded with GetProcAddress and a fallback instead;
 # a function added to the list must be one that Windows 7 exports.
 set -euo pipefail
-exe=${1:?usage: check-imports.sh Tovrane.exe}
+exe=${1:?usage: check-imports.sh Tovrane.exe|TovraneScan.exe}
 list="$(dirname "$0")/win7-imports.txt"
 imports=$(i686-w64-mingw32-objdump -p "$exe" |
     awk '/DLL Name:/ {dll=tolower($3)} /^\t[ 0-9a-f]+\t *[0-9]+ / && dll != "" {print dll "!" $3}' |

@@ -23,9 +23,11 @@ protection
 cleanup
 cleanup/win32
 scan
+scan/win32
 app
 tests/common
 tests/native
+tests/native/scan
 tests/autocad
 tests/wine
 tests/e2e

@@ -51,8 +51,9 @@ cmake --build build/win64 -j"$jobs"
 stage "Windows i686 release build: installer, portable zip, import and cast checks"
 cmake -S . -B build/win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTOVRANE_TESTS=ON \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" >/dev/null
-cmake --build build/win32 -j"$jobs" --target Tovrane installer portable ${run32:+x86_tests}
+cmake --build build/win32 -j"$jobs" --target Tovrane TovraneScan installer portable ${run32:+x86_tests}
 scripts/check-imports.sh build/win32/bin/Tovrane.exe
+scripts/check-imports.sh build/win32/bin/TovraneScan.exe
 scripts/check-x86-casts.sh build/win32
 
 stage "standard-user tests under Wine (an unprivileged account)"

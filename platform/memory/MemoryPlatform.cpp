@@ -12,6 +12,9 @@ namespace {
 const char kDeletedKey[] =
     "Illegal operation attempted on a registry key that has been marked for deletion.";
 
+// A read-only file cannot be written, deleted or replaced, as on Windows.
+constexpr std::uint32_t kReadOnly = 0x1;
+
 std::vector<std::string> SplitPath(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
@@ -250,7 +253,8 @@ void MemoryFileSystem::WriteText(const std::string& path, const std::string& tex
     if (Blocked(key) || failWrite_.count(key) || !DirExists(Parent(Absolute(path))))
         throw Error("Cannot create file \"" + path + "\".");
     Entry* e = Find(path);
-    if (e && e->isDir) throw Error("Cannot create file \"" + path + "\".");
+    if (e && (e->isDir || (e->attributes & kReadOnly)))
+        throw Error("Cannot create file \"" + path + "\".");
     if (e)
         e->bytes = text;
     else
@@ -262,7 +266,7 @@ bool MemoryFileSystem::AppendLine(const std::string& path, const std::string& te
     if (held_.count(key) || failWrite_.count(key) || !DirExists(Parent(Absolute(path))))
         return false;
     Entry* e = Find(path);
-    if (e && e->isDir) return false;
+    if (e && (e->isDir || (e->attributes & kReadOnly))) return false;
     if (!e) {
         entries_.push_back(Entry{Absolute(path), false, {}});
         e = &entries_.back();
@@ -292,7 +296,7 @@ bool MemoryFileSystem::Delete(const std::string& path) {
     if (Blocked(key) || failDelete_.count(key)) return false;
     auto it = std::find_if(entries_.begin(), entries_.end(),
                            [&](const Entry& e) { return !e.isDir && Key(e.path) == key; });
-    if (it == entries_.end()) return false;
+    if (it == entries_.end() || (it->attributes & kReadOnly)) return false;
     entries_.erase(it);
     return true;
 }
@@ -310,7 +314,9 @@ bool MemoryFileSystem::RenameFile(const std::string& from, const std::string& to
 bool MemoryFileSystem::RenameReplacing(const std::string& from, const std::string& to) {
     const Entry* target = Find(to);
     if (target) {
-        if (target->isDir || Blocked(Key(to)) || failDelete_.count(Key(to))) return false;
+        if (target->isDir || (target->attributes & kReadOnly) || Blocked(Key(to)) ||
+            failDelete_.count(Key(to)))
+            return false;
         if (Blocked(Key(from)) || failRename_.count(Key(from)) || !FileExists(from)) return false;
         Delete(to);
     }

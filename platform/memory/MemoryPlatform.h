@@ -51,6 +51,8 @@ private:
     std::set<std::string> denied_, readOnly_, broken_;
 };
 
+class MemoryFileTree;
+
 class MemoryFileSystem : public FileSystem {
 public:
     // Relative paths are taken from here; "\\x" from the root of its drive.
@@ -92,10 +94,16 @@ protected:
     bool CloseLock(std::intptr_t handle) override;
 
 private:
+    friend class MemoryFileTree;
     struct Entry {
+        Entry(std::string p, bool dir, std::string b)
+            : path(std::move(p)), isDir(dir), bytes(std::move(b)) {}
         std::string path;  // as first written
         bool isDir = false;
         std::string bytes;
+        std::uint32_t attributes = 0;  // FILE_ATTRIBUTE_* bits besides the folder bit
+        std::uint64_t id = 0;          // file index
+        std::string link;              // a folder link's target, taken as given
     };
     std::string Absolute(const std::string& path) const;
     std::string Key(const std::string& path) const;
@@ -107,6 +115,7 @@ private:
     std::set<std::string> failDelete_, failWrite_, failRename_, held_;
     std::map<std::intptr_t, std::string> locks_;
     std::intptr_t nextHandle_ = 1;
+    std::uint64_t nextId_ = 1;
 };
 
 class MemoryEnvironment : public Environment {

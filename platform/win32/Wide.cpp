@@ -32,6 +32,27 @@ std::string Narrow(const std::wstring& wide) { return FromWide(CP_UTF8, wide); }
 std::string ToGbk(const std::string& utf8) { return FromWide(kGbk, Widen(utf8)); }
 std::string FromGbk(const std::string& gbk) { return Narrow(ToWide(kGbk, gbk)); }
 
+std::wstring ExtendedPath(const std::string& path) {
+    const std::wstring w = Widen(path);
+    if (w.compare(0, 4, L"\\\\?\\") == 0 || w.compare(0, 4, L"\\\\.\\") == 0) return w;
+    if (w.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + w.substr(2);
+    if (w.size() >= 3 && w[1] == L':' && w[2] == L'\\') return L"\\\\?\\" + w;
+    return w;
+}
+
+std::wstring ApiPath(const std::string& path) {
+    // 248: the longest folder name CreateDirectoryW takes without the prefix.
+    const std::wstring w = Widen(path);
+    if (w.size() < 248 || w.compare(0, 4, L"\\\\?\\") == 0) return w;
+    // The prefixed form takes no "." or ".." and no "/": resolve them first.
+    std::wstring full(w.size() + MAX_PATH, L'\0');
+    const DWORD n =
+        GetFullPathNameW(w.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0 || n >= full.size()) return w;
+    full.resize(n);
+    return ExtendedPath(Narrow(full));
+}
+
 std::string ErrorText(unsigned long code) {
     wchar_t* buf = nullptr;
     const DWORD n = FormatMessageW(

@@ -7,12 +7,12 @@ namespace plat::win32 {
 
 namespace {
 
-DWORD Attributes(const std::string& path) { return GetFileAttributesW(Widen(path).c_str()); }
+DWORD Attributes(const std::string& path) { return GetFileAttributesW(ApiPath(path).c_str()); }
 
 // Opens for reading while denying others write access, as a reader that must
 // see a stable file does.
 FileHandle OpenForRead(const std::string& path) {
-    return FileHandle(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    return FileHandle(CreateFileW(ApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
@@ -58,7 +58,7 @@ std::string Win32FileSystem::ReadText(const std::string& path) {
 }
 
 void Win32FileSystem::WriteText(const std::string& path, const std::string& text) {
-    FileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    FileHandle file(CreateFileW(ApiPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid())
         throw Error("Cannot create file \"" + path + "\". " + ErrorText(GetLastError()));
@@ -72,8 +72,9 @@ void Win32FileSystem::WriteText(const std::string& path, const std::string& text
 }
 
 bool Win32FileSystem::AppendLine(const std::string& path, const std::string& text) {
-    FileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(CreateFileW(ApiPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
     if (!file.Valid()) return false;
     LARGE_INTEGER size = {};
     if (!GetFileSizeEx(file.Get(), &size)) return false;
@@ -103,11 +104,11 @@ bool Win32FileSystem::AppendLine(const std::string& path, const std::string& tex
 }
 
 bool Win32FileSystem::Delete(const std::string& path) {
-    return DeleteFileW(Widen(path).c_str()) != 0;
+    return DeleteFileW(ApiPath(path).c_str()) != 0;
 }
 
 bool Win32FileSystem::CanAppend(const std::string& path) {
-    const std::wstring wide = Widen(path);
+    const std::wstring wide = ApiPath(path);
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     if (FileHandle(CreateFileW(wide.c_str(), FILE_APPEND_DATA, share, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr))
@@ -126,15 +127,15 @@ bool Win32FileSystem::CreateDirs(const std::string& path) {
     if (slash != std::string::npos && slash > 0 && path[slash - 1] != ':' &&
         path[slash - 1] != '\\')
         CreateDirs(path.substr(0, slash));
-    return CreateDirectoryW(Widen(path).c_str(), nullptr) != 0 || DirExists(path);
+    return CreateDirectoryW(ApiPath(path).c_str(), nullptr) != 0 || DirExists(path);
 }
 
 bool Win32FileSystem::RenameFile(const std::string& from, const std::string& to) {
-    return MoveFileW(Widen(from).c_str(), Widen(to).c_str()) != 0;
+    return MoveFileW(ApiPath(from).c_str(), ApiPath(to).c_str()) != 0;
 }
 
 bool Win32FileSystem::RenameReplacing(const std::string& from, const std::string& to) {
-    return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(ApiPath(from).c_str(), ApiPath(to).c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 FileLock Win32FileSystem::OpenDenyWrite(const std::string& path) {
@@ -153,7 +154,7 @@ std::vector<std::string> Win32FileSystem::ListNames(const std::string& pattern) 
     const std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
     WIN32_FIND_DATAW data;
     // Basic information only: no 8.3 name is made up for each entry.
-    FindHandle find(FindFirstFileExW(Widen(pattern).c_str(), FindExInfoBasic, &data,
+    FindHandle find(FindFirstFileExW(ApiPath(pattern).c_str(), FindExInfoBasic, &data,
                                      FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
     if (!find.Valid()) return names;
     do {

@@ -44,6 +44,8 @@ TEST(Installer, InstallsAndUninstallsOnlyItsOwnFiles) {
     ASSERT_EQ(RunAndWait("\"" + setup + "\" /S"), 0u);
     EXPECT_TRUE(Exists(dir + "\\Tovrane.exe"));
     EXPECT_TRUE(Exists(dir + "\\uninstall.exe"));
+    // The scanner beside it runs.
+    EXPECT_EQ(RunAndWait("\"" + dir + "\\TovraneScan.exe\" --help"), 0u);
     EXPECT_TRUE(Exists(menu)) << menu;
     EXPECT_TRUE(KeyExists(kUninstallKey));
 
@@ -60,10 +62,30 @@ TEST(Installer, InstallsAndUninstallsOnlyItsOwnFiles) {
     // Its last step is the registry entry.
     EXPECT_TRUE(WaitFor([&] { return !KeyExists(kUninstallKey); }, 30s));
     EXPECT_FALSE(Exists(dir + "\\Tovrane.exe"));
+    EXPECT_FALSE(Exists(dir + "\\TovraneScan.exe"));
     EXPECT_TRUE(WaitFor([&] { return !Exists(dir + "\\uninstall.exe"); }, 10s));
     EXPECT_FALSE(Exists(menu));
     EXPECT_FALSE(Exists(startup));
     EXPECT_EQ(ReadBytes(dir + "\\Log.txt"), std::optional<std::string>("\r\nrecord\" \r\n"));
     RemoveTree(dir);
     ClearStoredOptions();
+}
+
+TEST(Installer, ThePortableZipHoldsBothPrograms) {
+    const auto zip = ReadBytes(BinDir() + "..\\Tovrane-" TOVRANE_VERSION "-portable.zip");
+    ASSERT_TRUE(zip);
+    auto u16 = [&](size_t at) {
+        return static_cast<size_t>(static_cast<unsigned char>((*zip)[at]) |
+                                   static_cast<unsigned char>((*zip)[at + 1]) << 8);
+    };
+    // The names in the central directory, which the end record points to.
+    const size_t end = zip->rfind("PK\x05\x06");
+    ASSERT_NE(end, std::string::npos);
+    std::vector<std::string> names;
+    size_t at = u16(end + 16) | u16(end + 18) << 16;
+    for (size_t n = u16(end + 10); n > 0 && zip->compare(at, 4, "PK\x01\x02") == 0; --n) {
+        names.push_back(zip->substr(at + 46, u16(at + 28)));
+        at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Tovrane.exe", "TovraneScan.exe", "README.txt"}));
 }

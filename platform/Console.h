@@ -1,0 +1,33 @@
+// A console program's output, its interruption (Ctrl+C) and its clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+class Console {
+public:
+    virtual ~Console() = default;
+    // True when the output is a console window (not redirected to a file or pipe).
+    virtual bool Interactive() = 0;
+    // Writes UTF-8 text (lines end in "\n"), shown in the console's code page.
+    virtual void Write(const std::string& text) = 0;
+    // Replaces the progress line at the bottom of an interactive console;
+    // an empty text clears it. Does nothing when redirected.
+    virtual void Progress(const std::string& line) = 0;
+    // True once the user asked the program to stop (Ctrl+C, Ctrl+Break, the
+    // console closing).
+    virtual bool Interrupted() = 0;
+};
+
+class Timer {
+public:
+    virtual ~Timer() = default;
+    // Milliseconds from an arbitrary start, never going back.
+    virtual std::uint64_t Milliseconds() = 0;
+    // Local date and time as "YYYYMMDD-HHMMSS", for file names.
+    virtual std::string FileStamp() = 0;
+};
+
+}  // namespace plat

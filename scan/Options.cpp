@@ -1,0 +1,106 @@
+#include "scan/Options.h"
+
+namespace scan {
+
+const char kUsage[] =
+    "Usage: TovraneScan PATH... [--removable] [--move-aside [--manifest FILE]] [--json FILE]\n"
+    "       TovraneScan --undo MANIFEST\n"
+    "       TovraneScan --profiles\n"
+    "Finds the AutoCAD start-up files that viruses plant next to drawings (acad.lsp,\n"
+    "acaddoc.lsp, acad.fas, acad.vlx, a logo.gif that is no image, ...) in folder trees,\n"
+    "network shares and USB drives, and judges each by its content.\n"
+    "  PATH             a folder to walk with all its sub-folders (D:\\, D:\\projects,\n"
+    "                   \\\\server\\share\\projects)\n"
+    "  --removable      also walk every removable drive present\n"
+    "  --move-aside     move each finding aside in its folder: name -> name_ (an older\n"
+    "                   name_ is kept as name_1, name_2, ...)\n"
+    "  --manifest FILE  with --move-aside: the record of what was moved (default:\n"
+    "                   TovraneScan-<date>-<time>.txt in the current folder)\n"
+    "  --undo MANIFEST  move back exactly the files that a --move-aside run recorded\n"
+    "  --json FILE      also write the report to FILE as JSON\n"
+    "  --profiles       for each AutoCAD profile of this user: its support folder,\n"
+    "                   Tovrane's guards and AutoCAD's own defences\n"
+    "Exit code: 0 nothing found, 1 something found, 2 the walk could not finish or\n"
+    "an action failed. Every move is recorded in Log.txt.\n";
+
+bool ParseArgs(const std::vector<std::string>& args, ScanOptions& o, std::string& error) {
+    o = ScanOptions();
+    bool onlyPaths = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (onlyPaths || a.empty() || a[0] != '-' || a == "-") {
+            if (a == "/?") {
+                o.help = true;
+                continue;
+            }
+            o.paths.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            onlyPaths = true;
+            continue;
+        }
+        std::string name = a, value;
+        bool hasValue = false;
+        const size_t eq = a.find('=');
+        if (a.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            hasValue = true;
+        }
+        auto takeValue = [&](std::string& into) {
+            if (!hasValue) {
+                if (i + 1 >= args.size()) {
+                    error = name + " needs a file name";
+                    return false;
+                }
+                value = args[++i];
+            }
+            if (value.empty()) {
+                error = name + " needs a file name";
+                return false;
+            }
+            into = value;
+            return true;
+        };
+        if (name == "--help" || name == "-h") {
+            o.help = true;
+        } else if (name == "--removable" && !hasValue) {
+            o.removable = true;
+        } else if (name == "--move-aside" && !hasValue) {
+            o.moveAside = true;
+        } else if (name == "--profiles" && !hasValue) {
+            o.profiles = true;
+        } else if (name == "--manifest") {
+            if (!takeValue(o.manifest)) return false;
+        } else if (name == "--undo") {
+            if (!takeValue(o.undo)) return false;
+        } else if (name == "--json") {
+            if (!takeValue(o.json)) return false;
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    if (o.help) return true;
+    if (!o.undo.empty() && (!o.paths.empty() || o.removable || o.moveAside || !o.manifest.empty() ||
+                            o.profiles || !o.json.empty())) {
+        error = "--undo goes alone";
+        return false;
+    }
+    if (!o.manifest.empty() && !o.moveAside) {
+        error = "--manifest goes with --move-aside";
+        return false;
+    }
+    if (o.undo.empty() && o.paths.empty() && !o.removable && !o.profiles) {
+        error = "nothing to do: give a folder, --removable, --undo or --profiles";
+        return false;
+    }
+    if ((o.moveAside || !o.json.empty()) && o.paths.empty() && !o.removable) {
+        error = "--move-aside and --json need a folder or --removable";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace scan

@@ -1,0 +1,26 @@
+// The command line of TovraneScan.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace scan {
+
+struct ScanOptions {
+    std::vector<std::string> paths;
+    bool removable = false;
+    bool moveAside = false;
+    bool profiles = false;
+    bool help = false;
+    std::string manifest;  // --manifest FILE
+    std::string undo;      // --undo MANIFEST
+    std::string json;      // --json FILE
+};
+
+extern const char kUsage[];
+
+// False, with the reason in error, for a command line that asks for nothing or
+// for things that do not go together.
+bool ParseArgs(const std::vector<std::string>& args, ScanOptions& out, std::string& error);
+
+}  // namespace scan

@@ -1,0 +1,136 @@
+#include "scan/Profiles.h"
+
+#include "discovery/RegistryWalk.h"
+#include "platform/Text.h"
+
+namespace scan {
+
+namespace {
+
+const char* const kDefences[] = {"TRUSTEDPATHS", "SECURELOAD", "LEGACYCODESEARCH", "ACADLSPASDOC"};
+
+std::string Trim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    return s;
+}
+
+// "C:", "C:\" or "C:\..." (the drive and every folder below it).
+bool IsWholeDrive(std::string entry) {
+    entry = Trim(entry);
+    if (entry.size() >= 4 && entry.compare(entry.size() - 4, 4, "\\...") == 0)
+        entry.resize(entry.size() - 4);
+    while (!entry.empty() && entry.back() == '\\') entry.pop_back();
+    return entry.size() == 2 && entry[1] == ':';
+}
+
+// A stored value as text: REG_DWORD in decimal, text as stored.
+std::optional<std::string> ReadVariable(plat::RegKey* key, const std::string& name,
+                                        std::string& problem) {
+    if (!key) return std::nullopt;
+    if (auto n = key->ReadInt(name)) return std::to_string(*n);
+    try {
+        return key->ReadText(name);
+    } catch (const plat::Error& e) {
+        problem = e.what();
+        return std::nullopt;
+    }
+}
+
+// Where each guard stands: "" when in place, else what is wrong with it.
+std::string GuardState(ScanServices& sys, const TCADInstallInf& r, const TLSPfile& guard) {
+    const std::string path = r.SupportDir + "\\" + guard.FileName;
+    if (!sys.Files.FileExists(path)) return guard.FileName + " missing";
+    std::string text;
+    try {
+        text = sys.Files.ReadText(path);
+    } catch (const plat::Error&) {
+        return guard.FileName + " unreadable";
+    }
+    // acad.mnl holds the clean-up routine when AutoKill was on at the start.
+    const bool isMnl = guard.FileName == "acad.mnl";
+    const std::string withKill = isMnl ? MakeGuardFile(0, r.VersionYear, true).Content : "";
+    if (text == guard.Content + "\r\n" || (isMnl && text == withKill + "\r\n")) return "";
+    return guard.FileName + " is another file";
+}
+
+}  // namespace
+
+std::optional<std::string> SaferValue(const std::string& variable, const std::string& raw) {
+    const std::string value = Trim(raw);
+    if (variable == "SECURELOAD")
+        return value == "1" || value == "2" ? std::nullopt : std::optional<std::string>("1");
+    if (variable == "LEGACYCODESEARCH" || variable == "ACADLSPASDOC")
+        return value == "0" ? std::nullopt : std::optional<std::string>("0");
+    if (variable == "TRUSTEDPATHS") {
+        std::string kept;
+        bool dropped = false;
+        for (const std::string& entry : text::SplitLines(text::ReplaceAll(value, ";", "\n"))) {
+            if (IsWholeDrive(entry)) {
+                dropped = true;
+                continue;
+            }
+            if (Trim(entry).empty()) continue;
+            kept += (kept.empty() ? "" : ";") + entry;
+        }
+        if (!dropped) return std::nullopt;
+        return kept.empty() ? std::string("(empty)") : kept;
+    }
+    return std::nullopt;
+}
+
+void ShowProfiles(ScanServices& sys) {
+    TCADInstallInfList installs;
+    std::int32_t count = 0;
+    const std::string profileDir = sys.Env.GetVar("USERPROFILE").value_or(std::string());
+    const TOptions options;
+    try {
+        ScanInstalls({sys.CurrentUser, profileDir, options}, installs, count);
+    } catch (const plat::Error& e) {
+        sys.Line(std::string("error: AutoCAD's registry keys cannot be read: ") + e.what());
+    }
+    if (count == 0) {
+        sys.Line("No AutoCAD profile found for this user.");
+        return;
+    }
+    sys.Line("AutoCAD profiles of this user:");
+    for (std::int32_t i = 0; i < count; ++i) {
+        TCADInstallInf& r = installs[static_cast<size_t>(i)];
+        const std::string key = "Software\\Autodesk\\AutoCAD\\" + r.ReleaseKey + "\\" +
+                                r.ProductKey + "\\Profiles\\" + r.ProfileName;
+        sys.Line((r.VersionName.empty() ? r.ReleaseKey : r.VersionName) + "  " + r.ProfileName +
+                 "  (" + r.ReleaseKey + "\\" + r.ProductKey + ")");
+        sys.Line("  support folder: " +
+                 (r.SupportDir.empty() ? std::string("not set") : r.SupportDir));
+        if (r.SupportDir.empty() || !sys.Files.DirExists(r.SupportDir)) {
+            sys.Line("  Tovrane's guards: not in place (no support folder)");
+        } else {
+            std::string problems;
+            for (TLSPfile* guard : r.GuardSlots()) {
+                const std::string state = GuardState(sys, r, *guard);
+                if (!state.empty()) problems += (problems.empty() ? "" : ", ") + state;
+            }
+            sys.Line(problems.empty() ? "  Tovrane's guards: in place"
+                                      : "  Tovrane's guards: not in place (" + problems + ")");
+        }
+        std::unique_ptr<plat::RegKey> variables =
+            sys.CurrentUser.OpenKey(key + "\\Variables", false);
+        for (const char* name : kDefences) {
+            std::string problem;
+            const std::optional<std::string> value = ReadVariable(variables.get(), name, problem);
+            if (!problem.empty()) {
+                sys.Line(std::string("  ") + name + ": unreadable (" + problem + ")");
+                continue;
+            }
+            if (!value) {
+                sys.Line(std::string("  ") + name + ": not set");
+                continue;
+            }
+            const std::optional<std::string> safer = SaferValue(name, *value);
+            sys.Line(std::string("  ") + name + ": " + (value->empty() ? "(empty)" : *value) +
+                     (safer ? " (safer: " + *safer + ")" : ""));
+        }
+    }
+}
+
+}  // namespace scan

@@ -1,0 +1,304 @@
+#include "scan/Scanner.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "cleanup/Backup.h"
+#include "scan/ActionLog.h"
+#include "scan/Manifest.h"
+#include "scan/Options.h"
+#include "scan/Profiles.h"
+#include "scan/Report.h"
+#include "scan/Undo.h"
+#include "scan/Walk.h"
+
+namespace scan {
+
+namespace {
+
+// The progress line is refreshed at most this often.
+constexpr std::uint64_t kProgressMs = 250;
+
+std::string Seconds(std::uint64_t ms) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f s", static_cast<double>(ms) / 1000.0);
+    return buf;
+}
+
+std::string JsonList(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + JsonString(items[i]);
+    return out + "]";
+}
+
+std::vector<std::string> AttributeWords(std::uint32_t a) {
+    std::vector<std::string> words;
+    const std::string text = AttributeText(a);
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find(' ', start);
+        words.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return words;
+}
+
+class ScanRun {
+public:
+    ScanRun(ScanServices& sys, const ScanOptions& options) : sys_(sys), o_(options) {}
+
+    int Run(const std::vector<std::string>& roots);
+
+private:
+    bool ReserveManifest();
+    bool SaveManifest();
+    void OnFinding(const Finding& f);
+    void OnError(const std::string& path, const std::string& problem);
+    void OnTick(const WalkCounts& c);
+    void MoveFinding(const Finding& f, std::string& json);
+    bool WriteJson(const std::vector<std::string>& roots, const WalkCounts& c, std::uint64_t ms,
+                   int code);
+
+    ScanServices& sys_;
+    const ScanOptions& o_;
+    std::optional<ActionLog> log_;  // with --move-aside: a plain report records nothing
+    Manifest manifest_;
+    std::string manifestPath_;
+    int moved_ = 0;
+    bool actionFailed_ = false;
+    std::uint64_t start_ = 0, lastProgress_ = 0;
+    bool keepJson_ = false;
+    std::vector<std::string> jsonFindings_, jsonErrors_, jsonRevisits_;
+};
+
+bool ScanRun::ReserveManifest() {
+    manifest_.created = sys_.Timer.FileStamp();
+    const std::string empty = FormatManifest(manifest_);
+    if (!o_.manifest.empty()) {
+        manifestPath_ = sys_.Tree.FullPath(o_.manifest);
+        const plat::IoResult r = sys_.Tree.WriteFile(manifestPath_, empty, false);
+        if (r.Ok()) return true;
+        sys_.Line("error: cannot write the manifest " + manifestPath_ + ": " +
+                  (r.status == plat::IoStatus::Exists ? std::string("the file exists already")
+                                                      : Describe(r)) +
+                  ". Nothing was scanned.");
+        return false;
+    }
+    // Never over an earlier run's manifest.
+    for (int n = 1; n < 100; ++n) {
+        manifestPath_ = sys_.Tree.FullPath("TovraneScan-" + manifest_.created +
+                                           (n > 1 ? "-" + std::to_string(n) : "") + ".txt");
+        const plat::IoResult r = sys_.Tree.WriteFile(manifestPath_, empty, false);
+        if (r.Ok()) return true;
+        if (r.status != plat::IoStatus::Exists) {
+            sys_.Line("error: cannot write the manifest " + manifestPath_ + ": " + Describe(r) +
+                      ". Nothing was scanned; name another place with --manifest.");
+            return false;
+        }
+    }
+    sys_.Line(
+        "error: too many manifests of this second in the current folder. Nothing was scanned.");
+    return false;
+}
+
+// Rewritten after every move, through a temporary file, so that the manifest
+// on disk is always whole and up to date.
+bool ScanRun::SaveManifest() {
+    const std::string temp = manifestPath_ + ".tmp";
+    plat::IoResult r = sys_.Tree.WriteFile(temp, FormatManifest(manifest_), true);
+    if (r.Ok()) r = sys_.Tree.Move(temp, manifestPath_, true);
+    if (r.Ok()) return true;
+    sys_.Line("error: cannot update the manifest " + manifestPath_ + ": " + Describe(r));
+    actionFailed_ = true;
+    return false;
+}
+
+void ScanRun::OnTick(const WalkCounts& c) {
+    if (!sys_.Console.Interactive()) return;
+    const std::uint64_t now = sys_.Timer.Milliseconds();
+    if (now - lastProgress_ < kProgressMs) return;
+    lastProgress_ = now;
+    const std::uint64_t ms = now - start_;
+    const std::uint64_t rate = ms ? c.files * 1000 / ms : 0;
+    sys_.Console.Progress(Count(c.folders, "folder", "folders") + ", " +
+                          Count(c.files, "file", "files") + ", " + std::to_string(rate) +
+                          " files/s");
+}
+
+void ScanRun::OnError(const std::string& path, const std::string& problem) {
+    sys_.Line("error: " + path + ": " + problem);
+    if (keepJson_)
+        jsonErrors_.push_back("{\"path\": " + JsonString(path) +
+                              ", \"error\": " + JsonString(problem) + "}");
+}
+
+void ScanRun::OnFinding(const Finding& f) {
+    sys_.Line(FindingLine(f));
+    std::string json;
+    if (o_.moveAside) MoveFinding(f, json);
+    if (!keepJson_) return;
+    jsonFindings_.push_back(
+        "{\"path\": " + JsonString(f.path) + ", \"size\": " + std::to_string(f.size) +
+        ", \"attributes\": " + JsonList(AttributeWords(f.attributes)) + ", \"verdict\": " +
+        JsonString(f.judgement.verdict) + ", \"rule\": " + JsonString(f.judgement.rule) +
+        ", \"rules\": " + JsonList(f.judgement.rules) +
+        (f.note.empty() ? "" : ", \"note\": " + JsonString(f.note)) + json + "}");
+}
+
+void ScanRun::MoveFinding(const Finding& f, std::string& json) {
+    // Once stopped, nothing more is moved.
+    if (sys_.Console.Interrupted()) {
+        sys_.Line("  not moved: interrupted");
+        return;
+    }
+    // The quick kill's move: an older backup is kept under a numbered name.
+    const MoveAsideResult m = MoveAside(sys_.Files, f.path);
+    if (!m.keptOlder.empty()) {
+        ManifestEntry kept{ManifestEntry::Kind::Kept, m.backup, m.keptOlder, 0, 0, 0};
+        std::uint64_t ignored = 0;
+        sys_.Tree.Info(m.keptOlder, kept.attributes, ignored);
+        Fingerprint(sys_.Tree, m.keptOlder, kept.size, kept.crc);
+        manifest_.entries.push_back(kept);
+        sys_.Line("  older backup kept as " + m.keptOlder);
+        log_->Add("Backup Kept", m.keptOlder);
+        json += ", \"older_backup_kept_as\": " + JsonString(m.keptOlder);
+    }
+    if (!m.Moved()) {
+        const std::string why =
+            m.failure == MoveAsideResult::Failure::KeepOlder
+                ? "the older backup " + m.backup + " cannot be kept under another name"
+                : "it cannot be renamed to " + m.backup;
+        sys_.Line("  not moved: " + why);
+        if (m.failure == MoveAsideResult::Failure::KeepOlder)
+            log_->Add("Backup Keep Fail", m.backup);
+        log_->Add("KillFile Faile", f.path);
+        actionFailed_ = true;
+        json += ", \"move_error\": " + JsonString(why);
+        if (!m.keptOlder.empty()) SaveManifest();
+        return;
+    }
+    ManifestEntry entry{
+        ManifestEntry::Kind::Moved, f.path, m.backup, f.size, f.headCrc, f.attributes};
+    Fingerprint(sys_.Tree, m.backup, entry.size, entry.crc);
+    manifest_.entries.push_back(entry);
+    ++moved_;
+    sys_.Line("  moved aside to " + m.backup +
+              (f.attributes & plat::kAttrReadOnly ? " (read-only, attributes kept)" : ""));
+    log_->Add("KillFile", f.path);
+    json += ", \"moved_to\": " + JsonString(m.backup);
+    SaveManifest();
+}
+
+bool ScanRun::WriteJson(const std::vector<std::string>& roots, const WalkCounts& c,
+                        std::uint64_t ms, int code) {
+    auto block = [](const std::vector<std::string>& items) {
+        std::string out = "[";
+        for (size_t i = 0; i < items.size(); ++i)
+            out += std::string(i ? "," : "") + "\n    " + items[i];
+        return out + (items.empty() ? "]" : "\n  ]");
+    };
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(ms) / 1000.0);
+    const std::string text =
+        "{\n  \"version\": 1,\n  \"roots\": " + JsonList(roots) +
+        ",\n  \"findings\": " + block(jsonFindings_) + ",\n  \"errors\": " + block(jsonErrors_) +
+        ",\n  \"revisited\": " + block(jsonRevisits_) +
+        ",\n  \"summary\": {\"folders\": " + std::to_string(c.folders) +
+        ", \"files\": " + std::to_string(c.files) +
+        ", \"findings\": " + std::to_string(c.findings) +
+        ", \"errors\": " + std::to_string(c.errors) + ", \"moved\": " + std::to_string(moved_) +
+        ", \"seconds\": " + seconds +
+        ", \"interrupted\": " + (sys_.Console.Interrupted() ? "true" : "false") +
+        "},\n  \"manifest\": " +
+        (manifestPath_.empty() ? std::string("null") : JsonString(manifestPath_)) +
+        ",\n  \"exit_code\": " + std::to_string(code) + "\n}\n";
+    const std::string path = sys_.Tree.FullPath(o_.json);
+    const plat::IoResult r = sys_.Tree.WriteFile(path, text, true);
+    if (r.Ok()) return true;
+    sys_.Line("error: cannot write " + path + ": " + Describe(r));
+    return false;
+}
+
+int ScanRun::Run(const std::vector<std::string>& roots) {
+    keepJson_ = !o_.json.empty();
+    start_ = lastProgress_ = sys_.Timer.Milliseconds();
+    if (o_.moveAside) {
+        if (!ReserveManifest()) return kExitFailed;
+        log_.emplace(sys_.Files, sys_.Shell, sys_.Clock);
+        log_->Add("Scan and move aside begin", "");
+    }
+    WalkEvents events;
+    events.finding = [this](const Finding& f) { OnFinding(f); };
+    events.error = [this](const std::string& p, const std::string& e) { OnError(p, e); };
+    events.revisit = [this](const std::string& p) {
+        sys_.Line("skipped: " + p + ": a folder visited before (a link)");
+        if (keepJson_) jsonRevisits_.push_back(JsonString(p));
+    };
+    events.tick = [this](const WalkCounts& c) { OnTick(c); };
+    Walker walker(sys_.Tree, sys_.Console, std::move(events));
+    bool walked = true;
+    for (const std::string& root : roots) {
+        if (walker.Interrupted()) break;
+        sys_.Line("Scanning " + root);
+        if (log_) log_->Add("Scan folder", root);
+        walked = walker.Walk(root) && walked;
+    }
+    sys_.Console.Progress("");
+    const std::uint64_t ms = sys_.Timer.Milliseconds() - start_;
+    const WalkCounts& c = walker.Counts();
+    const bool interrupted = walker.Interrupted() || sys_.Console.Interrupted();
+    if (interrupted) sys_.Line("interrupted");
+    sys_.Line("Summary: " + Count(c.folders, "folder", "folders") + ", " +
+              Count(c.files, "file", "files") + ", " + Count(c.findings, "finding", "findings") +
+              ", " + Count(c.errors, "error", "errors") + ", " + Seconds(ms) +
+              (interrupted ? " (interrupted)" : ""));
+    if (log_) {
+        sys_.Line("Moved aside: " + Count(static_cast<std::uint64_t>(moved_), "file", "files") +
+                  "; manifest: " + manifestPath_);
+        if (moved_ > 0)
+            log_->Add(std::to_string(moved_) + " virus found.", "");
+        else
+            log_->Add("Virus not found.", "");
+        log_->Add("Manifest", manifestPath_);
+        if (interrupted) log_->Add("Scan interrupted", "");
+        log_->Add("Scan finish.", "");
+        if (!log_->Flush()) sys_.Line(kNoLog);
+    }
+    int code = !walked || interrupted || actionFailed_ ? kExitFailed
+               : c.findings > 0                        ? kExitFound
+                                                       : kExitNothingFound;
+    if (keepJson_ && !WriteJson(roots, c, ms, code)) code = kExitFailed;
+    return code;
+}
+
+}  // namespace
+
+int RunScanner(const std::vector<std::string>& args, ScanServices& sys) {
+    ScanOptions o;
+    std::string error;
+    if (!ParseArgs(args, o, error)) {
+        sys.Line("error: " + error);
+        sys.Console.Write(kUsage);
+        return kExitFailed;
+    }
+    if (o.help) {
+        sys.Console.Write(kUsage);
+        return kExitNothingFound;
+    }
+    if (!o.undo.empty()) return RunUndo(sys, sys.Tree.FullPath(o.undo));
+    if (o.profiles) ShowProfiles(sys);
+    std::vector<std::string> roots;
+    for (const std::string& p : o.paths) roots.push_back(sys.Tree.FullPath(p));
+    if (o.removable) {
+        const std::vector<std::string> drives = sys.Tree.RemovableDrives();
+        if (drives.empty()) sys.Line("No removable drive present.");
+        roots.insert(roots.end(), drives.begin(), drives.end());
+    }
+    if (roots.empty()) return kExitNothingFound;
+    ScanRun run(sys, o);
+    return run.Run(roots);
+}
+
+}  // namespace scan

@@ -1,0 +1,122 @@
+#include "scan/Undo.h"
+
+#include "scan/ActionLog.h"
+#include "scan/Report.h"
+#include "scan/Rules.h"
+#include "scan/Walk.h"
+
+namespace scan {
+
+namespace {
+
+// A manifest is small; anything this large is not one.
+constexpr std::size_t kManifestMax = 64u * 1024 * 1024;
+
+bool Matches(plat::FileTree& tree, const std::string& path, const ManifestEntry& e) {
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    return tree.Kind(path) == plat::PathKind::File && Fingerprint(tree, path, size, crc) &&
+           size == e.size && crc == e.crc;
+}
+
+}  // namespace
+
+bool Fingerprint(plat::FileTree& tree, const std::string& path, std::uint64_t& size,
+                 std::uint32_t& crc) {
+    std::uint32_t attributes = 0;
+    std::string head;
+    if (!tree.Info(path, attributes, size).Ok() || !tree.ReadHead(path, kHeadBytes, head).Ok())
+        return false;
+    crc = Crc32(head);
+    return true;
+}
+
+int RunUndo(ScanServices& sys, const std::string& manifestPath) {
+    std::string bytes;
+    const plat::IoResult read = sys.Tree.ReadHead(manifestPath, kManifestMax + 1, bytes);
+    if (!read.Ok()) {
+        sys.Line("error: cannot read the manifest " + manifestPath + ": " + Describe(read));
+        return kExitFailed;
+    }
+    Manifest manifest;
+    std::string why;
+    if (bytes.size() > kManifestMax) why = "it is far too large for a manifest";
+    if (!why.empty() || !ParseManifest(bytes, manifest, why)) {
+        sys.Line("error: the manifest " + manifestPath + " is refused: " + why +
+                 ". Nothing was moved.");
+        return kExitFailed;
+    }
+
+    ActionLog log(sys.Files, sys.Shell, sys.Clock);
+    log.Add("Recover file begin.", "");
+    int back = 0, refused = 0;
+    bool interrupted = false;
+    // Newest first: a finding goes back before the older backup it made room for.
+    for (auto it = manifest.entries.rbegin(); it != manifest.entries.rend(); ++it) {
+        if (sys.Console.Interrupted()) {
+            interrupted = true;
+            break;
+        }
+        const ManifestEntry& e = *it;
+        auto refuse = [&](const std::string& reason) {
+            sys.Line("refused: " + e.from + ": " + reason);
+            ++refused;
+        };
+        if (!Matches(sys.Tree, e.to, e)) {
+            if (Matches(sys.Tree, e.from, e)) {
+                sys.Line("already back: " + e.from);
+                ++back;
+            } else {
+                refuse(e.to + " is not the file that was moved aside (gone or changed since)");
+                log.Add("File Recover Fail", e.from);
+            }
+            continue;
+        }
+        bool replace = false;
+        switch (sys.Tree.Kind(e.from)) {
+            case plat::PathKind::Folder:
+                refuse("the name is taken by a folder");
+                log.Add("FileExists, Can't Recover", e.from);
+                continue;
+            case plat::PathKind::File: {
+                std::uint32_t attributes = 0;
+                std::uint64_t size = 0;
+                if (!sys.Tree.Info(e.from, attributes, size).Ok() || size > 0) {
+                    refuse("the name is taken by a non-empty file");
+                    log.Add("FileExists, Can't Recover", e.from);
+                    continue;
+                }
+                replace = true;  // an empty file stands in for the one moved aside
+                break;
+            }
+            case plat::PathKind::None:
+                break;
+        }
+        const plat::IoResult moved = sys.Tree.Move(e.to, e.from, replace);
+        if (!moved.Ok()) {
+            refuse("cannot move " + e.to + " back: " + Describe(moved));
+            log.Add("File Recover Fail", e.from);
+            continue;
+        }
+        sys.Line("moved back: " + e.to + " -> " + e.from);
+        log.Add("File Recover Successful", e.from);
+        ++back;
+    }
+    if (back > 0)
+        log.Add(std::to_string(back) + " files of bakup found.", "");
+    else
+        log.Add("Files of bakup not found.", "");
+    if (interrupted) {
+        sys.Line("interrupted");
+        log.Add("Recover file interrupted.", "");
+    }
+    log.Add("Recover file finish.", "");
+    const size_t left = manifest.entries.size() - static_cast<size_t>(back + refused);
+    sys.Line("Undo: " + Count(static_cast<std::uint64_t>(back), "file", "files") + " back, " +
+             std::to_string(refused) + " refused" +
+             (interrupted ? ", " + std::to_string(left) + " not tried" : std::string()) + ".");
+    if (!log.Flush()) sys.Line(kNoLog);
+    return refused > 0 || interrupted ? kExitFailed : kExitNothingFound;
+}
+
+}  // namespace scan

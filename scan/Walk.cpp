@@ -1,0 +1,191 @@
+#include "scan/Walk.h"
+
+#include "scan/Manifest.h"
+
+namespace scan {
+
+namespace {
+
+std::uint64_t Mix(const plat::FileId& id) {
+    // splitmix64 of the index, with the volume folded in.
+    std::uint64_t x = id.index ^ (static_cast<std::uint64_t>(id.volume) << 32 | id.volume);
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
+
+}  // namespace
+
+bool FileIdSet::Insert(const plat::FileId& id) {
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Mix(id) & mask;; i = (i + 1) & mask) {
+        Slot& s = slots_[i];
+        if (!s.used) {
+            s = Slot{id.volume, 1, id.index};
+            ++size_;
+            return true;
+        }
+        if (s.volume == id.volume && s.index == id.index) return false;
+    }
+}
+
+void FileIdSet::Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{0, 0, 0});
+    size_ = 0;
+    for (const Slot& s : old)
+        if (s.used) Insert(plat::FileId{s.volume, s.index});
+}
+
+std::string ChildPath(const std::string& folder, const std::string& name) {
+    return !folder.empty() && folder.back() == '\\' ? folder + name : folder + "\\" + name;
+}
+
+std::string Describe(const plat::IoResult& result) {
+    if (!result.text.empty()) return result.text;
+    switch (result.status) {
+        case plat::IoStatus::Ok:
+            return "no error";
+        case plat::IoStatus::NotFound:
+            return "not found";
+        case plat::IoStatus::AccessDenied:
+            return "access denied";
+        case plat::IoStatus::Locked:
+            return "in use by another program";
+        case plat::IoStatus::NotAFolder:
+            return "not a folder";
+        case plat::IoStatus::Exists:
+            return "the name is taken";
+        case plat::IoStatus::Failed:
+            break;
+    }
+    return "failed";
+}
+
+bool Walker::StopAsked() {
+    if (!stopped_ && console_.Interrupted()) stopped_ = true;
+    return stopped_;
+}
+
+void Walker::Error(const std::string& path, const std::string& problem) {
+    ++counts_.errors;
+    if (events_.error) events_.error(path, problem);
+}
+
+bool Walker::Walk(const std::string& root) {
+    if (StopAsked()) return true;
+    switch (tree_.Kind(root)) {
+        case plat::PathKind::None:
+            Error(root, "not found");
+            return false;
+        case plat::PathKind::File:
+            Error(root, "a file, not a folder");
+            return false;
+        case plat::PathKind::Folder:
+            break;
+    }
+    std::vector<Frame> stack(1);
+    const std::uint64_t errorsBefore = counts_.errors;
+    // Not entered: unreadable (an error), given twice, or stopped.
+    if (!Enter(root, nullptr, stack[0])) return counts_.errors == errorsBefore || stopped_;
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= top.folders.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const SubFolder& sub = top.folders[top.next++];
+        const std::string child = ChildPath(top.path, sub.name);
+        // A folder that is no link lies on its parent's volume.
+        const plat::FileId id{top.volume, sub.index};
+        if (StopAsked()) break;
+        Frame frame;
+        if (Enter(child, sub.known ? &id : nullptr, frame)) stack.push_back(std::move(frame));
+    }
+    if (events_.tick) events_.tick(counts_);
+    return true;
+}
+
+bool Walker::Enter(const std::string& folder, const plat::FileId* known, Frame& frame) {
+    plat::FileId id;
+    plat::IoResult r;
+    if (known)
+        id = *known;
+    else
+        r = tree_.Identity(folder, id);  // a root, a link, or a listing without indexes
+    if (!r.Ok()) {
+        Error(folder, "cannot read the folder: " + Describe(r));
+        return false;
+    }
+    if (!seen_.Insert(id)) {
+        if (events_.revisit) events_.revisit(folder);
+        return false;
+    }
+    std::unique_ptr<plat::DirListing> listing = tree_.List(folder, r);
+    if (!listing) {
+        Error(folder, "cannot read the folder: " + Describe(r));
+        return false;
+    }
+    ++counts_.folders;
+    frame.path = folder;
+    frame.volume = id.volume;
+    std::vector<Finding> found;
+    plat::DirEntry entry;
+    bool stop = false;
+    while (listing->Next(entry)) {
+        if ((++ticks_ & 63) == 0 && events_.tick) events_.tick(counts_);
+        if (entry.IsFolder()) {
+            const bool link = (entry.attributes & plat::kAttrReparsePoint) != 0;
+            frame.folders.push_back(SubFolder{entry.name, entry.hasIndex && !link, entry.index});
+            continue;
+        }
+        if (StopAsked()) {
+            stop = true;
+            break;
+        }
+        ++counts_.files;
+        if (!IsStartupName(entry.name)) continue;
+        Finding f;
+        if (CheckFile(ChildPath(folder, entry.name), entry, f)) found.push_back(std::move(f));
+    }
+    if (!stop && !listing->Status().Ok())
+        Error(folder, "the listing stopped early: " + Describe(listing->Status()));
+    listing.reset();
+    // Acted on once the listing is closed, so that moves do not disturb it.
+    for (const Finding& f : found) {
+        ++counts_.findings;
+        if (events_.finding) events_.finding(f);
+    }
+    return !stop;
+}
+
+bool Walker::CheckFile(const std::string& path, const plat::DirEntry& entry, Finding& out) {
+    if (entry.size == 0) return false;  // an empty file loads nothing
+    std::string head;
+    const plat::IoResult r = tree_.ReadHead(path, kHeadBytes, head);
+    if (r.status == plat::IoStatus::NotFound) {
+        Error(path, "vanished during the walk");
+        return false;
+    }
+    out.path = path;
+    out.size = entry.size;
+    out.attributes = entry.attributes;
+    if (!r.Ok()) {
+        Error(path, "cannot read the file: " + Describe(r));
+        // An image cannot be told from a hidden copy without its content;
+        // any other start-up name is reported by its name alone.
+        if (IsLogoName(NameOf(path))) return false;
+        out.judgement = Judgement{true, kVerdictStartupFile, kRuleStartupName, {kRuleStartupName}};
+        out.note = "content not read";
+        return true;
+    }
+    out.judgement = Judge(entry.name, head);
+    out.headCrc = Crc32(head);
+    return out.judgement.finding;
+}
+
+}  // namespace scan

@@ -1,0 +1,35 @@
+// TovraneScan.exe: the console entry of the drawing-folder scanner.
+#include <windows.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/win32/Wide.h"
+#include "platform/win32/Win32FileTree.h"
+#include "platform/win32/Win32Platform.h"
+#include "scan/Scanner.h"
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.push_back(plat::win32::Narrow(argv[i]));
+
+    plat::win32::Win32FileTree tree;
+    plat::win32::Win32FileSystem files;
+    plat::win32::Win32Registry currentUser(HKEY_CURRENT_USER);
+    plat::win32::Win32Environment env;
+    plat::win32::Win32Shell shell;
+    plat::win32::Win32Clock clock;
+    plat::win32::Win32Console console;
+    plat::win32::Win32Timer timer;
+    scan::ScanServices sys{tree, files, currentUser, env, shell, clock, console, timer};
+    int code;
+    try {
+        code = scan::RunScanner(args, sys);
+    } catch (const std::exception& e) {
+        sys.Line(std::string("error: ") + e.what());
+        code = scan::kExitFailed;
+    }
+    console.Finished();
+    return code;
+}

@@ -1,0 +1,227 @@
+// The real TovraneScan.exe on a prepared tree: its output, exit code, the
+// files it moves and the log it writes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/Text.h"
+#include "platform/win32/Wide.h"
+#include "tests/common/Harness.h"
+
+using namespace e2e;
+using plat::win32::Narrow;
+using plat::win32::Widen;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const std::string kCopies =
+    "(vl-file-copy (findfile \"acaddoc.lsp\") (strcat (getvar \"dwgprefix\") \"acaddoc.lsp\"))\r\n";
+const std::string kVlx("VRTLIB-1\0\x02\0\0LOAD((", 19);
+const std::string kFas = "\r\n FAS4-FILE ; Do not change it!\r\n9\r\n";
+const std::string kAddOn = "(load \"officetools.lsp\")(princ)\r\n";
+
+std::string FromGbk(const std::string& bytes) {
+    if (bytes.empty()) return std::string();
+    const int n =
+        MultiByteToWideChar(936, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(936, 0, bytes.data(), static_cast<int>(bytes.size()), w.data(), n);
+    return Narrow(w);
+}
+
+struct Result {
+    DWORD code = static_cast<DWORD>(-1);
+    std::string raw;  // the bytes written to standard output
+    Lines lines;      // decoded from code page 936
+};
+
+// Runs TovraneScan.exe with its output in a pipe. Without a console of its
+// own the program writes code page 936.
+Result RunScan(const std::string& args, const std::string& workDir) {
+    Result r;
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return r;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = writeEnd;
+    std::wstring cmd = L"\"" + Widen(BinDir() + "TovraneScan.exe") + L"\" " + Widen(args);
+    PROCESS_INFORMATION pi = {};
+    const std::wstring dir = Widen(workDir);
+    const BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
+                                        DETACHED_PROCESS, nullptr, dir.c_str(), &si, &pi);
+    CloseHandle(writeEnd);
+    if (started) {
+        char buf[4096];
+        DWORD got = 0;
+        while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0) r.raw.append(buf, got);
+        WaitForSingleObject(pi.hProcess, 60000);
+        GetExitCodeProcess(pi.hProcess, &r.code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    CloseHandle(readEnd);
+    r.lines = text::SplitLines(FromGbk(r.raw));
+    return r;
+}
+
+DWORD Attributes(const std::string& path) {
+    return GetFileAttributesW((L"\\\\?\\" + Widen(path)).c_str());
+}
+
+// Records of Log.txt as "event->\"detail\"", without their time stamps.
+Lines LogEvents(const std::string& logFile) {
+    Lines events;
+    for (const std::string& line : text::SplitLines(FromGbk(ReadBytes(logFile).value_or("")))) {
+        const size_t at = line.find(" : ");
+        if (at == std::string::npos || line.size() < at + 5) continue;
+        events.push_back(line.substr(at + 3, line.size() - at - 4));  // drop the final blank
+    }
+    return events;
+}
+
+struct ScannerRun : ::testing::Test {
+    void SetUp() override {
+        work = TempFolder("tovrane-e2e-scan-work");
+        root = TempFolder("tovrane-e2e-扫描");
+        dwg = root + "\\工程图纸";
+        CreateDirectoryW(Widen(dwg).c_str(), nullptr);
+        CreateDirectoryW(Widen(root + "\\sub").c_str(), nullptr);
+        WriteBytes(dwg + "\\acaddoc.lsp", kCopies);
+        SetFileAttributesW(Widen(dwg + "\\acaddoc.lsp").c_str(),
+                           FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
+        WriteBytes(dwg + "\\平面图.dwg", "AC1021");
+        WriteBytes(root + "\\logo.gif", kVlx);
+        WriteBytes(root + "\\sub\\logo.gif", "GIF89a\x01\x00");
+        WriteBytes(root + "\\sub\\ACAD.LSP", kAddOn);
+        // A path of more than 260 characters.
+        deep = root + "\\sub";
+        while (deep.size() < 300) {
+            ++levels;
+            deep += "\\很长的文件夹名字-long-folder-name";
+            CreateDirectoryW((L"\\\\?\\" + Widen(deep)).c_str(), nullptr);
+        }
+        WriteBytes("\\\\?\\" + deep + "\\acad2008doc.fas", kFas);
+    }
+    void TearDown() override {
+        RemoveTree(root);
+        RemoveTree(work);
+    }
+    // The finding lines a run over root prints, in its walk order.
+    static std::string Found(const std::string& path, size_t size, const std::string& rest) {
+        return "found: " + path + "  (" + std::to_string(size) + " bytes" + rest;
+    }
+    Lines Findings(const Result& r) {
+        Lines out;
+        for (const std::string& l : r.lines)
+            if (l.rfind("found: ", 0) == 0) out.push_back(l);
+        std::sort(out.begin(), out.end());  // the order is the file system's
+        return out;
+    }
+
+    std::string work, root, dwg, deep;
+    int levels = 0;  // folders below sub
+};
+
+}  // namespace
+
+TEST_F(ScannerRun, ReportsWhatItFindsChangesNothingAndEndsIn1) {
+    const Result r = RunScan("\"" + root + "\"", work);
+    EXPECT_EQ(r.code, 1u) << r.raw;
+    ASSERT_GE(r.lines.size(), 5u);
+    EXPECT_EQ(r.lines.front(), "Scanning " + root);
+    Lines expected = {
+        Found(dwg + "\\acaddoc.lsp", kCopies.size(),
+              ", hidden system read-only)  spreads itself  [rule: copies-to-startup]"),
+        Found(root + "\\logo.gif", kVlx.size(), ")  compiled AutoLISP  [rule: vlx-header]"),
+        Found(root + "\\sub\\ACAD.LSP", kAddOn.size(), ")  start-up file  [rule: startup-name]"),
+        Found(deep + "\\acad2008doc.fas", kFas.size(), ")  compiled AutoLISP  [rule: fas-header]")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Findings(r), expected);
+    const std::string summary =
+        "Summary: " + std::to_string(3 + levels) + " folders, 6 files, 4 findings, 0 errors, ";
+    EXPECT_EQ(r.lines.back().rfind(summary, 0), 0u) << r.lines.back();
+    // Chinese paths in code page 936 bytes, line ends CR LF.
+    EXPECT_NE(r.raw.find("\xB9\xA4\xB3\xCC\xCD\xBC\xD6\xBD"), std::string::npos);  // 工程图纸
+    EXPECT_NE(r.raw.find("\r\n"), std::string::npos);
+    EXPECT_EQ(ReadBytes(dwg + "\\acaddoc.lsp"), std::optional<std::string>(kCopies));
+    EXPECT_FALSE(ReadBytes(work + "\\Log.txt"));
+}
+
+TEST_F(ScannerRun, MoveAsideAndUndoAreRecordedInTheLogAndKeepAttributes) {
+    const DWORD hidden = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+    const Result moved =
+        RunScan("\"" + root + "\" --move-aside --manifest moved.txt --json report.json", work);
+    EXPECT_EQ(moved.code, 1u) << moved.raw;
+    EXPECT_EQ(moved.lines.back(), "Moved aside: 4 files; manifest: " + work + "\\moved.txt");
+    EXPECT_EQ(Attributes(dwg + "\\acaddoc.lsp"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Attributes(dwg + "\\acaddoc.lsp_") & hidden, hidden);
+    EXPECT_EQ(ReadBytes("\\\\?\\" + deep + "\\acad2008doc.fas_"), std::optional<std::string>(kFas));
+    EXPECT_EQ(ReadBytes(root + "\\sub\\logo.gif"), std::optional<std::string>("GIF89a\x01\x00"));
+    ASSERT_TRUE(ReadBytes(work + "\\moved.txt"));
+    EXPECT_EQ(ReadBytes(work + "\\moved.txt")->rfind("TovraneScan manifest 1\r\n", 0), 0u);
+    // The JSON report is UTF-8.
+    const std::string json = ReadBytes(work + "\\report.json").value_or("");
+    EXPECT_NE(json.find("\"moved_to\": \"" + text::ReplaceAll(dwg, "\\", "\\\\") + "\\\\acaddoc.lsp_\""),
+              std::string::npos)
+        << json;
+
+    Lines events = LogEvents(work + "\\Log.txt");
+    ASSERT_EQ(events.size(), 9u) << ::testing::PrintToString(events);
+    EXPECT_EQ(events[0], "Scan and move aside begin->\"\"");
+    EXPECT_EQ(events[1], "Scan folder->\"" + root + "\"");
+    std::sort(events.begin() + 2, events.begin() + 6);
+    Lines kills = {"KillFile->\"" + dwg + "\\acaddoc.lsp\"", "KillFile->\"" + root + "\\logo.gif\"",
+                   "KillFile->\"" + root + "\\sub\\ACAD.LSP\"",
+                   "KillFile->\"" + deep + "\\acad2008doc.fas\""};
+    std::sort(kills.begin(), kills.end());
+    EXPECT_EQ(Lines(events.begin() + 2, events.begin() + 6), kills);
+    EXPECT_EQ(Lines(events.begin() + 6, events.end()),
+              (Lines{"4 virus found.->\"\"", "Manifest->\"" + work + "\\moved.txt\"",
+                     "Scan finish.->\"\""}));
+
+    // A second scan finds nothing: the backups are not start-up names.
+    EXPECT_EQ(RunScan("\"" + root + "\"", work).code, 0u);
+
+    const Result undo = RunScan("--undo moved.txt", work);
+    EXPECT_EQ(undo.code, 0u) << undo.raw;
+    EXPECT_EQ(undo.lines.back(), "Undo: 4 files back, 0 refused.");
+    EXPECT_EQ(Attributes(dwg + "\\acaddoc.lsp") & hidden, hidden);
+    EXPECT_EQ(ReadBytes(dwg + "\\acaddoc.lsp"), std::optional<std::string>(kCopies));
+    EXPECT_EQ(ReadBytes("\\\\?\\" + deep + "\\acad2008doc.fas"), std::optional<std::string>(kFas));
+    events = LogEvents(work + "\\Log.txt");
+    ASSERT_EQ(events.size(), 9u + 7u);
+    EXPECT_EQ(events[9], "Recover file begin.->\"\"");
+    EXPECT_EQ(events[14], "4 files of bakup found.->\"\"");
+    EXPECT_EQ(events[15], "Recover file finish.->\"\"");
+}
+
+TEST_F(ScannerRun, AManifestEditedByHandIsRefusedAndNothingMoves) {
+    ASSERT_EQ(RunScan("\"" + root + "\" --move-aside --manifest m.txt", work).code, 1u);
+    std::string manifest = ReadBytes(work + "\\m.txt").value_or("");
+    manifest.replace(manifest.find("logo.gif_"), 9, "logo.gix_");
+    WriteBytes(work + "\\m.txt", manifest);
+    const Result r = RunScan("--undo m.txt", work);
+    EXPECT_EQ(r.code, 2u);
+    EXPECT_EQ(r.lines, Lines{"error: the manifest " + work +
+                             "\\m.txt is refused: its checksum does not match (edited by hand?). "
+                             "Nothing was moved."});
+    EXPECT_TRUE(ReadBytes(root + "\\logo.gif_"));
+    EXPECT_FALSE(ReadBytes(root + "\\logo.gif"));
+}
+
+TEST_F(ScannerRun, ExitCodesForACleanTreeAMissingOneAndABadCommandLine) {
+    EXPECT_EQ(RunScan("\"" + work + "\"", work).code, 0u);
+    const Result missing = RunScan("\"" + root + "\\none\"", work);
+    EXPECT_EQ(missing.code, 2u);
+    EXPECT_EQ(missing.lines[1], "error: " + root + "\\none: not found");
+    const Result bad = RunScan("--frobnicate", work);
+    EXPECT_EQ(bad.code, 2u);
+    EXPECT_EQ(bad.lines[0], "error: unknown option --frobnicate");
+    EXPECT_EQ(RunScan("--help", work).code, 0u);
+}

@@ -1,0 +1,113 @@
+// The names and the content table of the drawing-folder scanner.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "scan/Rules.h"
+#include "tests/native/scan/ScannerFixture.h"
+
+using scan::Judge;
+
+TEST(ScannerNames, StartUpNamesAsWindowsComparesThem) {
+    for (const char* name :
+         {"acad.lsp",     "ACAD.LSP",     "Acad.Fas",     "acad.sys",        "acad.mnl",
+          "acaddoc.lsp",  "ACADDOC.FAS",  "cad.lsp",      "cad.fas",         "cad.ini",
+          "acadapp.lsp",  "acad2008.lsp", "acad2010.fas", "ACAD2013DOC.LSP", "acad2018doc.fas",
+          "acad1999.lsp", "acad.vlx",     "acaddoc.vlx",  "acadiso.lsp",     "acadappcad.lsp",
+          "acadapp.fas",  "logo.gif",     "LOGO.GIF"})
+        EXPECT_TRUE(scan::IsStartupName(name)) << name;
+    // Backups, look-alikes, and year names that are not four digits.
+    for (const char* name :
+         {"acad.lsp_", "acad.lsp_1", "xacad.lsp", "acad.lsp.bak", "acad200.lsp", "acad20081.lsp",
+          "acadYYYY.lsp", "acad2008doc.vlx", "acad2008.mnl", "acadiso.fas", "ACADDO~1.LSP",
+          "logo.png", "cad.vlx", "acad .lsp", "acad.lsp ", ""})
+        EXPECT_FALSE(scan::IsStartupName(name)) << name;
+}
+
+TEST(ScannerNames, TheQuickKillNamesComeFirstWithTheYearAsFourDigits) {
+    const std::vector<std::string>& names = scan::StartupNamePatterns();
+    ASSERT_EQ(names.size(), 20u);
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 10, names.begin() + 14),
+              (std::vector<std::string>{"acad####.fas", "acad####.lsp", "acad####doc.fas",
+                                        "acad####doc.lsp"}));
+    EXPECT_EQ(names.back(), "logo.gif");
+}
+
+TEST(ScannerRules, EachRowHasASampleThatTriggersIt) {
+    using namespace samples;
+    const std::map<std::string, std::pair<std::string, std::string>> cases = {
+        // rule id: {file name, content}
+        {"fas-header", {"acad.fas", kFas}},
+        {"vlx-header", {"acad.vlx", kVlx}},
+        {"protected-lisp", {"acad.lsp", kProtected}},
+        {"copies-to-startup", {"acaddoc.lsp", kCopies}},
+        {"finds-support-folder", {"acad.lsp", kBaseDcl}},
+        {"writes-startup-file", {"acad2008doc.lsp", kWrites}},
+        {"sets-acadlspasdoc", {"acadapp.lsp", kLspAsDoc}},
+        {"undefines-commands", {"cad.lsp", kUndefine}},
+        {"hides-strings-list", {"acadiso.lsp", kList}},
+        {"hides-strings-chr", {"acad.mnl", kChr}},
+    };
+    for (const scan::ContentRule& rule : scan::ContentRules()) {
+        auto it = cases.find(rule.id);
+        ASSERT_NE(it, cases.end()) << "no sample for " << rule.id;
+        const scan::Judgement j = Judge(it->second.first, it->second.second);
+        EXPECT_TRUE(j.finding) << rule.id;
+        EXPECT_EQ(j.rule, rule.id);
+        EXPECT_EQ(j.verdict, rule.verdict) << rule.id;
+        // Each sample shows one trait only.
+        EXPECT_EQ(j.rules, std::vector<std::string>{rule.id});
+    }
+    EXPECT_EQ(cases.size(), scan::ContentRules().size());
+}
+
+TEST(ScannerRules, CompiledContentIsKnownWhateverTheName) {
+    using namespace samples;
+    EXPECT_EQ(Judge("logo.gif", kVlx).rule, "vlx-header");  // the copy stored as a picture
+    EXPECT_EQ(Judge("acaddoc.lsp", kFas).rule, "fas-header");
+    EXPECT_EQ(Judge("acad.fas", Bin("\r\n FAS5-FILE ; Do not change it!\r\n\x00")).rule,
+              "fas-header");
+    EXPECT_EQ(Judge("acad.vlx", kVlx).verdict, "compiled AutoLISP");
+    // The header must start the file: a text that mentions it is text.
+    EXPECT_EQ(Judge("acad.lsp", "(princ \"VRTLIB-1\")").rule, "startup-name");
+}
+
+TEST(ScannerRules, TraitsAreFoundWhateverTheCaseAndSpacing) {
+    EXPECT_EQ(Judge("acad.lsp", "( FINDFILE   \"BASE.DCL\" )").rule, "finds-support-folder");
+    EXPECT_EQ(Judge("acad.lsp", "(Command\r\n\"undefine\" \"xref\")").rule, "undefines-commands");
+    EXPECT_EQ(Judge("acad.lsp", "(SETENV \"AcadLspAsDoc\" \"1\")").rule, "sets-acadlspasdoc");
+    // Several traits: the first row names the verdict, all are listed.
+    const scan::Judgement j = Judge("acaddoc.lsp", samples::kCopies + samples::kChr);
+    EXPECT_EQ(j.verdict, "spreads itself");
+    EXPECT_EQ(j.rules, (std::vector<std::string>{"copies-to-startup", "hides-strings-chr"}));
+}
+
+TEST(ScannerRules, OrdinaryStartUpFilesAreReportedNotJudged) {
+    const scan::Judgement addOn = Judge("acaddoc.lsp", samples::kAddOn);
+    EXPECT_TRUE(addOn.finding);
+    EXPECT_EQ(addOn.verdict, "start-up file");
+    EXPECT_EQ(addOn.rule, "startup-name");
+    // A copy that is not to a start-up name, a read of acad.mnl, a few chr calls.
+    for (const std::string& text :
+         {std::string("(vl-file-copy \"a.dwg\" \"b.dwg\")"),
+          std::string("(setq f (open (findfile \"acad.mnl\") \"r\"))"),
+          std::string("(strcat (chr 34) x (chr 34) (chr 10) (chr 13) (chr 9) (chr 32) (chr 92))"),
+          std::string("(getvar \"ACADLSPASDOC\")")})
+        EXPECT_EQ(Judge("acad.lsp", text).rule, "startup-name") << text;
+}
+
+TEST(ScannerRules, LogoGifIsAFindingOnlyWhenItIsNoImage) {
+    EXPECT_FALSE(Judge("logo.gif", samples::kGif).finding);
+    EXPECT_FALSE(Judge("LOGO.GIF", samples::Bin("GIF87a\x01\x00")).finding);
+    EXPECT_FALSE(Judge("logo.gif", samples::Bin("\x89PNG\r\n\x1a\n\x00\x00")).finding);
+    EXPECT_FALSE(Judge("logo.gif", samples::Bin("\xFF\xD8\xFF\xE0\x00\x10JFIF")).finding);
+    const scan::Judgement text = Judge("logo.gif", "(princ)");
+    EXPECT_TRUE(text.finding);
+    EXPECT_EQ(text.verdict, "not an image");
+    EXPECT_EQ(text.rule, "logo-not-image");
+}
+
+TEST(ScannerRules, EmptyFilesLoadNothingAndAreNoFinding) {
+    EXPECT_FALSE(Judge("acad.lsp", "").finding);
+    EXPECT_FALSE(Judge("logo.gif", "").finding);
+}

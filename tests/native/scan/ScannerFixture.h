@@ -1,0 +1,93 @@
+// The scanner on the in-memory platform: a drawing tree, a console that keeps
+// what is written, a clock that moves when told.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+#include "platform/memory/MemoryFileTree.h"
+#include "platform/memory/MemoryPlatform.h"
+#include "scan/Scanner.h"
+
+namespace samples {
+
+// Bytes of a literal that may hold NULs.
+template <size_t N>
+std::string Bin(const char (&bytes)[N]) {
+    return std::string(bytes, N - 1);
+}
+
+// Small synthetic start-up files, one per content rule. None of them does
+// anything harmful: each only shows the trait its rule looks for.
+inline const std::string kFas =
+    Bin("\r\n FAS4-FILE ; Do not change it!\r\n9\r\n1 $\x00\x0e\x03\x14");
+inline const std::string kVlx = Bin("VRTLIB-1\x00\x02\x00\x00\x17\x00\x00\x00\x00\x00\x00LOAD((");
+inline const std::string kProtected = "AutoCAD PROTECTED LISP file\r\n\x1a\x05\x11";
+inline const std::string kCopies =
+    "(defun s::startup ()\r\n  (vl-file-copy (findfile \"acaddoc.lsp\")\r\n"
+    "    (strcat (getvar \"DWGPREFIX\") \"acaddoc.lsp\")))\r\n";
+inline const std::string kBaseDcl =
+    "(setq sample-dir (vl-filename-directory (FINDFILE \"base.dcl\")))\r\n(princ)\r\n";
+inline const std::string kWrites =
+    "(setq f (open (strcat sample-dir \"\\\\acad.mnl\") \"a\"))\r\n(write-line \"(princ)\" f)\r\n"
+    "(close f)\r\n";
+inline const std::string kLspAsDoc = "(setvar \"ACADLSPASDOC\" 1)\r\n";
+inline const std::string kUndefine = "(command \"_.UNDEFINE\" \"EXPLODE\")\r\n";
+inline const std::string kList = "(setq s (vl-list->string '(112 114 105 110 99)))\r\n";
+inline const std::string kChr =
+    "(setq s (strcat (chr 112) (chr 114) (chr 105) (chr 110) (chr 99)\r\n"
+    "  (chr 32) (chr 104) (chr 105)))\r\n";
+// An add-on's start-up file: reported by its name, judged by no rule.
+inline const std::string kAddOn =
+    "; Loads the office tools\r\n(load \"officetools.lsp\")\r\n(princ (strcat \"Tools\" (chr "
+    "10)))\r\n";
+inline const std::string kGif = Bin("GIF89a\x10\x00\x10\x00\x80\x00\x00");
+
+}  // namespace samples
+
+struct ScannerFixture {
+    plat::memory::MemoryFileSystem fs;
+    plat::memory::MemoryFileTree tree{fs};
+    plat::memory::MemoryRegistry reg;
+    plat::memory::MemoryEnvironment env;
+    plat::memory::MemoryShell shell{&fs};
+    plat::memory::MemoryClock clock;
+    plat::memory::MemoryConsole console;
+    plat::memory::MemoryTimer timer;
+    scan::ScanServices sys{tree, fs, reg, env, shell, clock, console, timer};
+
+    int Scan(const std::vector<std::string>& args) {
+        console.text.clear();
+        return scan::RunScanner(args, sys);
+    }
+    std::vector<std::string> Output() const { return text::SplitLines(console.text); }
+    // The lines of the last run that begin with this text.
+    std::vector<std::string> LinesStarting(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const std::string& l : Output())
+            if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
+        return out;
+    }
+    bool Exists(const std::string& path) { return tree.Kind(path) != plat::PathKind::None; }
+    std::string Bytes(const std::string& path) { return fs.Bytes(path).value_or("<missing>"); }
+
+    // "event->\"detail\"" of every record in the log file.
+    std::vector<std::string> LogEvents(const std::string& file = "Log.txt") const {
+        std::vector<std::string> events;
+        const std::string all = fs.Bytes(file).value_or("");
+        const std::string head = "\r\n" + clock.stamp + " : ";
+        for (size_t at = all.find(head); at != std::string::npos;) {
+            const size_t start = at + head.size();
+            const size_t next = all.find(head, start);
+            std::string rec =
+                all.substr(start, (next == std::string::npos ? all.size() : next) - start);
+            while (!rec.empty() && (rec.back() == '\n' || rec.back() == '\r')) rec.pop_back();
+            if (rec.size() >= 2 && rec.compare(rec.size() - 2, 2, "\" ") == 0)
+                rec.resize(rec.size() - 2);
+            events.push_back(rec + "\"");
+            at = next;
+        }
+        return events;
+    }
+};
