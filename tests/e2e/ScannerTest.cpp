@@ -167,8 +167,9 @@ TEST_F(ScannerRun, MoveAsideAndUndoAreRecordedInTheLogAndKeepAttributes) {
     EXPECT_EQ(ReadBytes(work + "\\moved.txt")->rfind("TovraneScan manifest 1\r\n", 0), 0u);
     // The JSON report is UTF-8.
     const std::string json = ReadBytes(work + "\\report.json").value_or("");
-    EXPECT_NE(json.find("\"moved_to\": \"" + text::ReplaceAll(dwg, "\\", "\\\\") + "\\\\acaddoc.lsp_\""),
-              std::string::npos)
+    EXPECT_NE(
+        json.find("\"moved_to\": \"" + text::ReplaceAll(dwg, "\\", "\\\\") + "\\\\acaddoc.lsp_\""),
+        std::string::npos)
         << json;
 
     Lines events = LogEvents(work + "\\Log.txt");
