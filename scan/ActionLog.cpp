@@ -4,18 +4,14 @@
 
 namespace scan {
 
-ActionLog::ActionLog(plat::FileSystem& files, plat::Shell& shell, plat::Clock& clock)
-    : files_(files), clock_(clock), path_(ChooseLogFile(files, shell)) {}
-
-void ActionLog::Add(const std::string& event, const std::string& detail) {
-    buffer_ += "\r\n" + clock_.DateTimeStamp() + " : " + event + "->\"" + detail + "\" ";
+ActivityLog OpenActionLog(ScanServices& sys) {
+    ActivityLog log(sys.Clock, sys.Files);
+    log.SetLogFileName(ChooseLogFile(sys.Files, sys.Shell));
+    return log;
 }
 
-bool ActionLog::Flush() {
-    if (buffer_.empty()) return true;
-    if (path_.empty() || !files_.AppendLine(path_, buffer_ + "\r\n")) return false;
-    buffer_.clear();
-    return true;
+void FlushActionLog(ScanServices& sys, ActivityLog& log) {
+    if (log.LogFileName().empty() || !log.FlushLog()) sys.Line(kNoLog);
 }
 
 }  // namespace scan

@@ -63,7 +63,7 @@ private:
 
     ScanServices& sys_;
     const ScanOptions& o_;
-    std::optional<ActionLog> log_;  // with --move-aside: a plain report records nothing
+    std::optional<ActivityLog> log_;  // with --move-aside: a plain report records nothing
     Manifest manifest_;
     std::string manifestPath_;
     int moved_ = 0;
@@ -162,7 +162,7 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
         Fingerprint(sys_.Tree, m.keptOlder, kept.size, kept.crc);
         manifest_.entries.push_back(kept);
         sys_.Line("  older backup kept as " + m.keptOlder);
-        log_->Add("Backup Kept", m.keptOlder);
+        log_->AddLog("Backup Kept", m.keptOlder);
         json += ", \"older_backup_kept_as\": " + JsonString(m.keptOlder);
     }
     if (!m.Moved()) {
@@ -172,8 +172,8 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
                 : "it cannot be renamed to " + m.backup;
         sys_.Line("  not moved: " + why);
         if (m.failure == MoveAsideResult::Failure::KeepOlder)
-            log_->Add("Backup Keep Fail", m.backup);
-        log_->Add("KillFile Faile", f.path);
+            log_->AddLog("Backup Keep Fail", m.backup);
+        log_->AddLog("KillFile Faile", f.path);
         actionFailed_ = true;
         json += ", \"move_error\": " + JsonString(why);
         if (!m.keptOlder.empty()) SaveManifest();
@@ -186,7 +186,7 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
     ++moved_;
     sys_.Line("  moved aside to " + m.backup +
               (f.attributes & plat::kAttrReadOnly ? " (read-only, attributes kept)" : ""));
-    log_->Add("KillFile", f.path);
+    log_->AddLog("KillFile", f.path);
     json += ", \"moved_to\": " + JsonString(m.backup);
     SaveManifest();
 }
@@ -226,8 +226,8 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
     start_ = lastProgress_ = sys_.Timer.Milliseconds();
     if (o_.moveAside) {
         if (!ReserveManifest()) return kExitFailed;
-        log_.emplace(sys_.Files, sys_.Shell, sys_.Clock);
-        log_->Add("Scan and move aside begin", "");
+        log_.emplace(OpenActionLog(sys_));
+        log_->AddLog("Scan and move aside begin", "");
     }
     WalkEvents events;
     events.finding = [this](const Finding& f) { OnFinding(f); };
@@ -242,7 +242,7 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
     for (const std::string& root : roots) {
         if (walker.Interrupted()) break;
         sys_.Line("Scanning " + root);
-        if (log_) log_->Add("Scan folder", root);
+        if (log_) log_->AddLog("Scan folder", root);
         walked = walker.Walk(root) && walked;
     }
     sys_.Console.Progress("");
@@ -258,13 +258,13 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
         sys_.Line("Moved aside: " + Count(static_cast<std::uint64_t>(moved_), "file", "files") +
                   "; manifest: " + manifestPath_);
         if (moved_ > 0)
-            log_->Add(std::to_string(moved_) + " virus found.", "");
+            log_->AddLog(std::to_string(moved_) + " virus found.", "");
         else
-            log_->Add("Virus not found.", "");
-        log_->Add("Manifest", manifestPath_);
-        if (interrupted) log_->Add("Scan interrupted", "");
-        log_->Add("Scan finish.", "");
-        if (!log_->Flush()) sys_.Line(kNoLog);
+            log_->AddLog("Virus not found.", "");
+        log_->AddLog("Manifest", manifestPath_);
+        if (interrupted) log_->AddLog("Scan interrupted", "");
+        log_->AddLog("Scan finish.", "");
+        FlushActionLog(sys_, *log_);
     }
     int code = !walked || interrupted || actionFailed_ ? kExitFailed
                : c.findings > 0                        ? kExitFound

@@ -47,8 +47,8 @@ int RunUndo(ScanServices& sys, const std::string& manifestPath) {
         return kExitFailed;
     }
 
-    ActionLog log(sys.Files, sys.Shell, sys.Clock);
-    log.Add("Recover file begin.", "");
+    ActivityLog log = OpenActionLog(sys);
+    log.AddLog("Recover file begin.", "");
     int back = 0, refused = 0;
     bool interrupted = false;
     // Newest first: a finding goes back before the older backup it made room for.
@@ -68,7 +68,7 @@ int RunUndo(ScanServices& sys, const std::string& manifestPath) {
                 ++back;
             } else {
                 refuse(e.to + " is not the file that was moved aside (gone or changed since)");
-                log.Add("File Recover Fail", e.from);
+                log.AddLog("File Recover Fail", e.from);
             }
             continue;
         }
@@ -76,14 +76,14 @@ int RunUndo(ScanServices& sys, const std::string& manifestPath) {
         switch (sys.Tree.Kind(e.from)) {
             case plat::PathKind::Folder:
                 refuse("the name is taken by a folder");
-                log.Add("FileExists, Can't Recover", e.from);
+                log.AddLog("FileExists, Can't Recover", e.from);
                 continue;
             case plat::PathKind::File: {
                 std::uint32_t attributes = 0;
                 std::uint64_t size = 0;
                 if (!sys.Tree.Info(e.from, attributes, size).Ok() || size > 0) {
                     refuse("the name is taken by a non-empty file");
-                    log.Add("FileExists, Can't Recover", e.from);
+                    log.AddLog("FileExists, Can't Recover", e.from);
                     continue;
                 }
                 replace = true;  // an empty file stands in for the one moved aside
@@ -95,27 +95,27 @@ int RunUndo(ScanServices& sys, const std::string& manifestPath) {
         const plat::IoResult moved = sys.Tree.Move(e.to, e.from, replace);
         if (!moved.Ok()) {
             refuse("cannot move " + e.to + " back: " + Describe(moved));
-            log.Add("File Recover Fail", e.from);
+            log.AddLog("File Recover Fail", e.from);
             continue;
         }
         sys.Line("moved back: " + e.to + " -> " + e.from);
-        log.Add("File Recover Successful", e.from);
+        log.AddLog("File Recover Successful", e.from);
         ++back;
     }
     if (back > 0)
-        log.Add(std::to_string(back) + " files of bakup found.", "");
+        log.AddLog(std::to_string(back) + " files of bakup found.", "");
     else
-        log.Add("Files of bakup not found.", "");
+        log.AddLog("Files of bakup not found.", "");
     if (interrupted) {
         sys.Line("interrupted");
-        log.Add("Recover file interrupted.", "");
+        log.AddLog("Recover file interrupted.", "");
     }
-    log.Add("Recover file finish.", "");
+    log.AddLog("Recover file finish.", "");
     const size_t left = manifest.entries.size() - static_cast<size_t>(back + refused);
     sys.Line("Undo: " + Count(static_cast<std::uint64_t>(back), "file", "files") + " back, " +
              std::to_string(refused) + " refused" +
              (interrupted ? ", " + std::to_string(left) + " not tried" : std::string()) + ".");
-    if (!log.Flush()) sys.Line(kNoLog);
+    FlushActionLog(sys, log);
     return refused > 0 || interrupted ? kExitFailed : kExitNothingFound;
 }
 
