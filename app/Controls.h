@@ -32,9 +32,10 @@ enum MenuId { IDM_Menu_Show = 301, IDM_Menu_StartStop, IDM_Menu_Exit };
 
 // Sent by a second instance to bring the running one to view.
 constexpr UINT WM_RESTORE_INSTANCE = WM_USER + 0x70;
-// Posted at the end of the creation sequence: the confirmation dialog is made
-// and the banner loads once the window is on screen.
-constexpr UINT WM_LOAD_BANNER = WM_APP + 2;
+// Posted at the end of the creation sequence: what the window does not need
+// to show (COM, the log's place, the hint, the confirmation dialog, the
+// banner) is done once it is on screen.
+constexpr UINT WM_WINDOW_SHOWN = WM_APP + 2;
 // The tray icon's callback, and the icon's id.
 constexpr UINT WM_TRAY_NOTIFY = WM_APP + 1;
 constexpr UINT kTrayIconId = 1;

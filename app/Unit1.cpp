@@ -159,9 +159,15 @@ bool TForm1::Create(HINSTANCE instance) {
                                                   GetSystemMetrics(SM_CYSMICON), 0));
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
     const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
-    const SIZE size = OuterSize(kClientWidth, kClientHeight, style, exStyle);
-    if (!CreateWindowOf(instance, cls, exStyle, kDesignTitle, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                        size.cx, size.cy, nullptr))
+    // Made at the outer width of 500 pixels that the creation sequence gives
+    // it (the options panel collapsed), centred on the screen: a top-level
+    // window moved or resized before its first show costs the start several
+    // milliseconds under Wine.
+    const int w = Scale(kCollapsedWidth);
+    const int h = OuterSize(kClientWidth, kClientHeight, style, exStyle).cy;
+    if (!CreateWindowOf(instance, cls, exStyle, kDesignTitle, style,
+                        (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
+                        (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, nullptr))
         return false;
     // The tray shows its own 20 x 20 image, not the program icon.
     trayImage_ = plat::win32::IconHandle(static_cast<HICON>(
@@ -170,15 +176,7 @@ bool TForm1::Create(HINSTANCE instance) {
     tray_.Init(hwnd_, kTrayIconId, WM_TRAY_NOTIFY, trayImage_.Get(), kMainWindowTitle);
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     FormCreate();
-    if (!claimed_) return false;
-
-    // Centre on the screen at the width the creation sequence left.
-    RECT wr;
-    GetWindowRect(hwnd_, &wr);
-    const int w = wr.right - wr.left, h = wr.bottom - wr.top;
-    SetWindowPos(hwnd_, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
-                 (GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    return true;
+    return claimed_;
 }
 
 bool TForm1::PreTranslate(MSG& msg) { return hwnd_ && IsDialogMessageW(hwnd_, &msg); }
@@ -187,7 +185,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_CREATE:
             OwnMessageBoxes(true);
-            CreateControls();
+            CreateControls(false);
             return 0;
         case WM_COMMAND:
             if (HIWORD(wp) == BN_CLICKED) OnCommand(LOWORD(wp));  // menu items too
@@ -200,11 +198,8 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_RESTORE_INSTANCE:
             WMRestoreInstance();
             return 0;
-        case WM_LOAD_BANNER:
-            // After the window is first shown: the hidden dialog, then the banner.
-            if (!claimed_) return 0;
-            CreateFormMsg();
-            banner_.Load(Control(IDC_WebBrowser1), web::BannerPage());
+        case WM_WINDOW_SHOWN:
+            if (claimed_) FormShown(wp != 0);
             return 0;
         case WM_TRAY_NOTIFY: {
             const plat::win32::TrayIcon::Event e = tray_.Decode(wp, lp);
@@ -265,17 +260,20 @@ void TForm1::OwnMessageBoxes(bool own) {
     sys_.Shell.SetBeforeBox(own ? std::function<void()>([this] { FlushMessages(); }) : nullptr);
 }
 
-void TForm1::CreateControls() {
-    // The font "宋体" at 13 pixels (character height).
-    font_ = plat::win32::FontHandle(CreateFontW(
-        -Scale(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
-        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"宋体"));
+void TForm1::CreateControls(bool inPanel) {
+    if (!font_.Valid()) {
+        // The font "宋体" at 13 pixels (character height).
+        font_ = plat::win32::FontHandle(CreateFontW(
+            -Scale(13), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"宋体"));
+        SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+    }
     const WPARAM font = reinterpret_cast<WPARAM>(font_.Get());
-    SendMessageW(hwnd_, WM_SETFONT, font, FALSE);
     const HINSTANCE instance =
         reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
 
     for (const ControlDef& c : kControls) {
+        if ((c.parent != Parent::Form) != inPanel) continue;
         HWND parent = c.parent == Parent::Form ? hwnd_ : panel_;
         int x = c.x, y = c.y;
         if (c.parent == Parent::Group) {
@@ -293,16 +291,19 @@ void TForm1::CreateControls() {
         if (c.id == IDC_PanelRight) panel_ = h;
         if (c.id == IDC_Memo_Msg) memo_ = h;
     }
+    if (inPanel) return;
 
     SendMessageW(memo_, EM_SETLIMITTEXT, 0, 0);
     SetWindowSubclass(memo_, MemoProc, 0, 0);
     std::string welcome;
     for (const char* line : kWelcome) welcome += std::string(line) + "\r\n";
     SetWindowTextW(memo_, Widen(welcome).c_str());
+}
 
-    // ">" carries the hint "点击展开".
-    HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
-                               hwnd_, nullptr, instance, nullptr);
+void TForm1::CreateHint() {
+    HWND tip = CreateWindowExW(
+        0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, hwnd_, nullptr,
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE)), nullptr);
     if (tip) {
         TOOLINFOW ti = {};
         ti.cbSize = sizeof ti;
@@ -325,7 +326,8 @@ bool TForm1::ClaimSingleInstance() {
 }
 
 void TForm1::FormCreate() {
-    RunCommand([this] {
+    bool completed = false;
+    RunCommand([&] {
         if (!ClaimSingleInstance()) return;
         claimed_ = true;
         ProcessValues& proc = session_.Proc;
@@ -336,26 +338,40 @@ void TForm1::FormCreate() {
         proc.ExeDir = exe.substr(0, exe.rfind('\\') + 1);
 
         LoadOptions(sys.LocalMachine, sys.CurrentUser, proc.Options);
-
-        RECT wr;
-        GetWindowRect(hwnd_, &wr);
-        SetWindowPos(hwnd_, nullptr, 0, 0, Scale(kCollapsedWidth), wr.bottom - wr.top,
-                     SWP_NOMOVE | SWP_NOZORDER);
+        // The window already has its collapsed width (Create).
 
         session_.State = MainState{};
-        std::string logFile = ChooseLogFile(sys.Files, sys.Shell);
-        if (logFile.empty()) {
-            logFile = "Log.txt";
-            AddMessage(kNoLogMessage);
-        }
-        session_.Log.SetLogFileName(logFile);
         proc.UserProfileDir = sys.Env.GetVar("USERPROFILE").value_or(std::string());
 
-        // Before the window is first shown, so that its messages are there.
-        if (proc.Options.AutoProtect) ProtectionCommand(session_);
-
-        PostMessageW(hwnd_, WM_LOAD_BANNER, 0, 0);
+        // Before the window is first shown, so that its messages are there;
+        // the log's place is chosen first, since the start writes to it.
+        if (proc.Options.AutoProtect) {
+            ChooseLog();
+            ProtectionCommand(session_);
+        }
+        completed = true;
     });
+    // An error that ended the sequence skips the banner, not the rest.
+    if (claimed_) PostMessageW(hwnd_, WM_WINDOW_SHOWN, completed, 0);
+}
+
+void TForm1::FormShown(bool loadBanner) {
+    com_.Enter();  // for the shell link object and the browser control
+    if (!logChosen_) ChooseLog();
+    CreateControls(true);
+    CreateHint();
+    CreateFormMsg();
+    if (loadBanner) banner_.Load(Control(IDC_WebBrowser1), web::BannerPage());
+}
+
+void TForm1::ChooseLog() {
+    logChosen_ = true;
+    std::string logFile = ChooseLogFile(session_.Sys.Files, session_.Sys.Shell);
+    if (logFile.empty()) {
+        logFile = "Log.txt";
+        AddMessage(kNoLogMessage);
+    }
+    session_.Log.SetLogFileName(logFile);
 }
 
 void TForm1::FormDestroy() {
@@ -516,11 +532,16 @@ void TForm1::FlushMessages() {
     const LRESULT lastStart = SendMessageW(memo_, EM_LINEINDEX, lastLine, 0);
     const bool atLineStart = SendMessageW(memo_, EM_LINELENGTH, lastStart, 0) == 0;
     if (!atLineStart) pendingLines_.insert(0, L"\r\n");
-    // One repaint for the whole batch, not one per line.
+    // One repaint for the whole batch, not one per line. Wine's edit control
+    // keeps its window visible on WM_SETREDRAW and repaints its scroll bars
+    // at once on every change (about 5 ms each); the default handling also
+    // takes the visible state away until the batch is in.
     SendMessageW(memo_, WM_SETREDRAW, FALSE, 0);
+    DefWindowProcW(memo_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(memo_, EM_SETSEL, len, len);
     SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pendingLines_.c_str()));
     SendMessageW(memo_, EM_SCROLLCARET, 0, 0);
+    DefWindowProcW(memo_, WM_SETREDRAW, TRUE, 0);
     SendMessageW(memo_, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(memo_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
     pendingLines_.clear();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cleanup/win32/Unit2.h"
+#include "platform/win32/ComApartment.h"
 #include "platform/win32/GdiHandles.h"
 #include "platform/win32/TrayIcon.h"
 #include "platform/win32/Win32Platform.h"
@@ -41,9 +42,17 @@ private:
     // lines go on screen before each.
     void OwnMessageBoxes(bool own);
 
-    void CreateControls();
+    // The window's own controls, made with it; or those of the options panel,
+    // which is off the window until expanded and is filled once the window is
+    // on screen.
+    void CreateControls(bool inPanel);
+    // The hint "点击展开" of SB_Right.
+    void CreateHint();
     bool ClaimSingleInstance();
     void FormCreate();
+    // The rest of the start, once the window is first on screen.
+    void FormShown(bool loadBanner);
+    void ChooseLog();
     void FormDestroy();
     // The handler of a button or tray menu item, through RunCommand.
     void OnCommand(int id);
@@ -83,6 +92,7 @@ private:
 
     HWND Control(int id) const { return GetDlgItem(id < 200 ? hwnd_ : panel_, id); }
 
+    plat::win32::ComApartment com_;  // first in, last out: it outlives the banner
     plat::win32::Win32Services sys_;
     Session session_;
     TFormMsg formMsg_{sys_.Shell};
@@ -97,7 +107,8 @@ private:
     HWND focus_ = nullptr;                    // the focused control while the window is inactive
     std::string menuStartStop_ = "启动保护";  // Menu_StartStop's caption
     bool claimed_ = false;                    // the creation sequence got past the instance check
-    std::wstring pendingLines_;               // added by the running command, not yet shown
+    bool logChosen_ = false;
+    std::wstring pendingLines_;  // added by the running command, not yet shown
     int commandDepth_ = 0;
     bool formMsgCreated_ = false;
 };

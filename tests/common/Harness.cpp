@@ -160,7 +160,9 @@ App::~App() {
 }
 
 HWND App::Window(std::chrono::milliseconds timeout) {
-    if (window_ && IsWindow(window_)) return window_;
+    if (ready_ && IsWindow(window_)) return window_;
+    // The options panel is filled once the window is on screen; its last
+    // control marks a window that is made in full.
     WaitFor(
         [&] {
             for (HWND h : ProcessWindows(pi_.dwProcessId)) {
@@ -169,7 +171,8 @@ HWND App::Window(std::chrono::milliseconds timeout) {
                 if (std::wstring(cls) == kMainWindowClass &&
                     Widen(WindowText(h)) == kMainWindowTitle) {
                     window_ = h;
-                    return true;
+                    ready_ = GetDlgItem(GetDlgItem(h, IDC_PanelRight), IDC_Btn_About) != nullptr;
+                    return ready_;
                 }
             }
             return false;

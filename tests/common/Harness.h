@@ -46,7 +46,8 @@ public:
 
     static std::string ExePath();  // Tovrane.exe next to the test program
 
-    // The main window (class TForm1, title "Tovrane") of this process, waiting for it.
+    // The main window (class TForm1, title "Tovrane") of this process, waiting for it
+    // until it is made in full.
     HWND Window(std::chrono::milliseconds timeout = 15s);
     // Presses the button or check box of this caption in the main window.
     void Press(const std::string& caption);
@@ -88,6 +89,7 @@ public:
 private:
     PROCESS_INFORMATION pi_ = {};
     HWND window_ = nullptr;
+    bool ready_ = false;  // the window is made in full
 };
 
 // The folder of the test programs (with a trailing backslash).
