@@ -189,6 +189,8 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_COMMAND:
             if (HIWORD(wp) == BN_CLICKED) OnCommand(LOWORD(wp));  // menu items too
+            if (LOWORD(wp) == IDC_Memo_Msg && HIWORD(wp) == EN_CHANGE && !addingLines_)
+                memoChanged_ = true;  // the user edited the area
             return 0;
         case WM_TIMER:
             if (wp == kTimerAutoHide) TimerAutoHideTimer();
@@ -525,24 +527,37 @@ void TForm1::AddMessage(const std::string& line) {
 
 void TForm1::FlushMessages() {
     if (pendingLines_.empty() || !memo_ || !IsWindow(memo_)) return;
-    // Each line of the area ends with CR LF, so the last line is empty; a
-    // user's edit may have removed that break.
+    // Each line the program adds ends with CR LF; only a change by someone
+    // else can have left the area without a break at its end. Finding its
+    // last line walks the whole text, so it is looked at only then.
     const int len = GetWindowTextLengthW(memo_);
-    const LRESULT lastLine = SendMessageW(memo_, EM_GETLINECOUNT, 0, 0) - 1;
-    const LRESULT lastStart = SendMessageW(memo_, EM_LINEINDEX, lastLine, 0);
-    const bool atLineStart = SendMessageW(memo_, EM_LINELENGTH, lastStart, 0) == 0;
-    if (!atLineStart) pendingLines_.insert(0, L"\r\n");
+    if ((memoChanged_ || len != memoLength_) && !MemoEndsWithBreak())
+        pendingLines_.insert(0, L"\r\n");
     // One repaint for the whole batch, not one per line. Wine's edit control
     // keeps its window visible on WM_SETREDRAW and repaints its scroll bars
     // at once on every change (about 5 ms each); the default handling also
     // takes the visible state away until the batch is in.
     SendMessageW(memo_, WM_SETREDRAW, FALSE, 0);
     DefWindowProcW(memo_, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(memo_, EM_SETSEL, len, len);
+    DWORD start = 0, end = 0;
+    SendMessageW(memo_, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    if (start != static_cast<DWORD>(len) || end != static_cast<DWORD>(len))
+        SendMessageW(memo_, EM_SETSEL, len, len);
+    addingLines_ = true;
     SendMessageW(memo_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pendingLines_.c_str()));
+    addingLines_ = false;
     SendMessageW(memo_, EM_SCROLLCARET, 0, 0);
     DefWindowProcW(memo_, WM_SETREDRAW, TRUE, 0);
     SendMessageW(memo_, WM_SETREDRAW, TRUE, 0);
     RedrawWindow(memo_, nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE);
     pendingLines_.clear();
+    memoChanged_ = false;
+    memoLength_ = GetWindowTextLengthW(memo_);
+}
+
+bool TForm1::MemoEndsWithBreak() const {
+    const LRESULT lastLine = SendMessageW(memo_, EM_GETLINECOUNT, 0, 0) - 1;
+    const LRESULT lastStart = SendMessageW(memo_, EM_LINEINDEX, lastLine, 0);
+    return SendMessageW(memo_, EM_LINELENGTH, lastStart, 0) == 0;
 }

@@ -61,6 +61,7 @@ private:
     // box or dialog it shows.
     void RunCommand(const std::function<void()>& command);
     void FlushMessages();
+    bool MemoEndsWithBreak() const;
     // The confirmation dialog, made hidden once the window is on screen.
     void CreateFormMsg();
 
@@ -109,6 +110,9 @@ private:
     bool claimed_ = false;                    // the creation sequence got past the instance check
     bool logChosen_ = false;
     std::wstring pendingLines_;  // added by the running command, not yet shown
+    bool addingLines_ = false;   // FlushMessages is changing the area
+    bool memoChanged_ = false;   // by someone else since the last lines were added
+    int memoLength_ = -1;        // the area's length after them
     int commandDepth_ = 0;
     bool formMsgCreated_ = false;
 };

@@ -36,15 +36,16 @@ std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& rele
     plat::Registry& reg = ctx.CurrentUser;
     const std::string base = std::string(kAutoCadKey) + "\\" + release;
     for (const std::string& product : SubKeysOf(reg, base)) {
+        // A key that cannot be opened counts as missing; each is opened once.
         const std::string profiles = base + "\\" + product + "\\Profiles";
-        if (!reg.KeyExists(profiles)) continue;
         for (const std::string& profile : SubKeysOf(reg, profiles)) {
-            const std::string config = profiles + "\\" + profile + "\\General Configuration";
-            if (!reg.KeyExists(config)) continue;
+            const auto config =
+                reg.OpenKey(profiles + "\\" + profile + "\\General Configuration", false);
+            if (!config) continue;
             TCADInstallInf& r = list.emplace_back();
 
             // MenuFile names the menu without extension: "...\support\acad".
-            const std::string menu = ReadValue(reg.OpenKey(config, false).get(), "MenuFile");
+            const std::string menu = ReadValue(config.get(), "MenuFile");
             r.SupportDir =
                 text::ReplaceAll(text::DropLastChars(menu, 5), "%USERPROFILE%", ctx.UserProfileDir);
 

@@ -84,6 +84,10 @@ public:
     // Creates or replaces the file with the text encoded in code page 936.
     // Throws Error when it cannot be written.
     virtual void WriteText(const std::string& path, const std::string& text) = 0;
+    // Creates the file with the text, as WriteText does, when nothing is at
+    // the path yet; false, with nothing changed, when a file or folder is.
+    // One open where "exists? then write" takes two.
+    virtual bool CreateText(const std::string& path, const std::string& text) = 0;
     // Appends the text, encoded in code page 936, creating the file when
     // missing. A file that does not end in a line break gets CR LF first, so
     // that the text starts a line. Either all of it is written or the file is

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "discovery/report/Report.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -57,36 +58,46 @@ void ProtectInstall(Session& s, TCADInstallInf& record) {
         return;
     }
     s.View.AddMessage("为" + record.VersionName + "[" + record.ProfileName + "]建立保护。");
+    // The folder is looked for once: when it is missing, every slot fails.
+    const bool folderExists = s.Sys.Files.DirExists(record.SupportDir);
     bool allWritten = true;
-    for (TLSPfile* slot : record.GuardSlots())
-        allWritten = WriteGuardFile(s, record.SupportDir, *slot) && allWritten;
+    for (TLSPfile* slot : record.GuardSlots()) {
+        const bool written = folderExists ? WriteGuardFile(s, record.SupportDir, *slot)
+                                          : ReportMissingFolder(s, record.SupportDir);
+        allWritten = written && allWritten;
+    }
     s.View.AddMessage(allWritten ? "已生成保护文件." : "生成保护文件异常.");
+}
+
+bool ReportMissingFolder(Session& s, const std::string& folder) {
+    s.View.AddMessage("没有发现路径:\"" + folder + "\".");
+    s.Log.AddLog("PathNotExists", folder);
+    return false;
 }
 
 bool WriteGuardFile(Session& s, const std::string& folder, TLSPfile& slot) {
     plat::FileSystem& fs = s.Sys.Files;
-    if (!fs.DirExists(folder)) {
-        s.View.AddMessage("没有发现路径:\"" + folder + "\".");
-        s.Log.AddLog("PathNotExists", folder);
-        return false;
-    }
     const std::string path = folder + "\\" + slot.FileName;
-    if (fs.FileExists(path)) {
-        // A file holds a line unless it is empty or starts with NUL.
-        const int first = fs.ReadFirstByte(path);
-        if (first > 0) {
-            s.View.AddMessage("发现\"" + path + "\",请留意.");
-            s.Log.AddLog("FileExists", path);
-            slot.Owned = false;
-            return false;
+    const std::string text = slot.Content + "\r\n";
+    // Nothing of that name there, the usual case, takes a single open.
+    if (!fs.CreateText(path, text)) {
+        if (fs.FileExists(path)) {
+            // A file holds a line unless it is empty or starts with NUL.
+            const int first = fs.ReadFirstByte(path);
+            if (first > 0) {
+                s.View.AddMessage("发现\"" + path + "\",请留意.");
+                s.Log.AddLog("FileExists", path);
+                slot.Owned = false;
+                return false;
+            }
+            if (!fs.Delete(path)) {
+                s.Log.AddLog("FileDelete Faile", path);
+                return false;
+            }
+            s.Log.AddLog("FileDelete", path);
         }
-        if (!fs.Delete(path)) {
-            s.Log.AddLog("FileDelete Faile", path);
-            return false;
-        }
-        s.Log.AddLog("FileDelete", path);
+        fs.WriteText(path, text);
     }
-    fs.WriteText(path, slot.Content + "\r\n");
     slot.Owned = true;
     s.Log.AddLog("CreateFile", path);
     return true;
@@ -108,9 +119,8 @@ void LockInstallFiles(Session& s, TCADInstallInf& record) {
     s.View.AddMessage("保护完成.");
     if (!folderExists) return;
 
-    const std::vector<std::string> lsp = ListFilesByExt(s, record.SupportDir, "lsp");
-    std::vector<std::string> files = ListFilesByExt(s, record.SupportDir, "mnl");
-    files.insert(files.end(), lsp.begin(), lsp.end());
+    const std::vector<std::string> files =
+        ListFilesByExtensions(s, record.SupportDir, {"mnl", "lsp"});
     record.LockHandles.clear();
     record.LockHandles.resize(files.size());
     for (size_t i = files.size(); i-- > 0;) record.LockHandles[i] = OpenLocked(s, files[i]);
@@ -124,10 +134,18 @@ plat::FileLock OpenLocked(Session& s, const std::string& path) {
 
 std::vector<std::string> ListFilesByExt(Session& s, const std::string& folder,
                                         const std::string& extension) {
+    return ListFilesByExtensions(s, folder, {extension});
+}
+
+std::vector<std::string> ListFilesByExtensions(Session& s, const std::string& folder,
+                                               const std::vector<std::string>& extensions) {
     const std::string prefix = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
+    // One listing of the folder serves every extension.
+    const std::vector<std::string> names = s.Sys.Files.ListNames(prefix + "*");
     std::vector<std::string> paths;
-    for (const std::string& name : s.Sys.Files.ListNames(prefix + "*." + extension))
-        paths.push_back(prefix + name);
+    for (const std::string& extension : extensions)
+        for (const std::string& name : names)
+            if (text::WildMatch("*." + extension, name)) paths.push_back(prefix + name);
     return paths;
 }
 

@@ -261,6 +261,12 @@ void MemoryFileSystem::WriteText(const std::string& path, const std::string& tex
         entries_.push_back(Entry{Absolute(path), false, text});
 }
 
+bool MemoryFileSystem::CreateText(const std::string& path, const std::string& text) {
+    if (Find(path)) return false;
+    WriteText(path, text);
+    return true;
+}
+
 bool MemoryFileSystem::AppendLine(const std::string& path, const std::string& text) {
     const std::string key = Key(path);
     if (held_.count(key) || failWrite_.count(key) || !DirExists(Parent(Absolute(path))))

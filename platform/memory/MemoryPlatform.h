@@ -81,6 +81,7 @@ public:
     int ReadFirstByte(const std::string& path) override;
     std::string ReadText(const std::string& path) override;
     void WriteText(const std::string& path, const std::string& text) override;
+    bool CreateText(const std::string& path, const std::string& text) override;
     bool AppendLine(const std::string& path, const std::string& text) override;
     bool CanAppend(const std::string& path) override;
     bool CreateDirs(const std::string& path) override;

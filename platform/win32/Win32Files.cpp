@@ -20,6 +20,17 @@ FileHandle OpenForRead(const std::string& path) {
     throw Error("Cannot open file \"" + path + "\". " + ErrorText(GetLastError()));
 }
 
+// Writes the text, encoded, as the file's whole content, then closes it.
+void WriteAll(FileHandle& file, const std::string& path, const std::string& text) {
+    const std::string bytes = ToGbk(text);
+    DWORD written = 0;
+    if (!WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written != bytes.size())
+        throw Error("Cannot write file \"" + path + "\". " + ErrorText(GetLastError()));
+    if (!file.Close())
+        throw Error("Cannot write file \"" + path + "\". " + ErrorText(GetLastError()));
+}
+
 }  // namespace
 
 bool Win32FileSystem::DirExists(const std::string& path) {
@@ -62,13 +73,19 @@ void Win32FileSystem::WriteText(const std::string& path, const std::string& text
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid())
         throw Error("Cannot create file \"" + path + "\". " + ErrorText(GetLastError()));
-    const std::string bytes = ToGbk(text);
-    DWORD written = 0;
-    if (!WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-        written != bytes.size())
-        throw Error("Cannot write file \"" + path + "\". " + ErrorText(GetLastError()));
-    if (!file.Close())
-        throw Error("Cannot write file \"" + path + "\". " + ErrorText(GetLastError()));
+    WriteAll(file, path, text);
+}
+
+bool Win32FileSystem::CreateText(const std::string& path, const std::string& text) {
+    FileHandle file(CreateFileW(ApiPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
+        throw Error("Cannot create file \"" + path + "\". " + ErrorText(error));
+    }
+    WriteAll(file, path, text);
+    return true;
 }
 
 bool Win32FileSystem::AppendLine(const std::string& path, const std::string& text) {

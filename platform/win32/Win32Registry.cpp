@@ -12,15 +12,13 @@ public:
 
     std::vector<std::string> SubKeyNames() override {
         std::vector<std::string> names;
-        DWORD count = 0, maxLen = 0;
-        LONG rc = RegQueryInfoKeyW(key_.Get(), nullptr, nullptr, nullptr, &count, &maxLen, nullptr,
-                                   nullptr, nullptr, nullptr, nullptr, nullptr);
-        if (rc != ERROR_SUCCESS) ThrowListError(rc);
-        std::wstring buf(maxLen + 1, L'\0');
+        // A key name has at most 255 characters: no query for the longest first.
+        std::wstring buf(256, L'\0');
         for (DWORD i = 0;; ++i) {
             DWORD len = static_cast<DWORD>(buf.size());
-            rc = RegEnumKeyExW(key_.Get(), i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
-            if (rc == ERROR_MORE_DATA) {  // a key added since the query
+            const LONG rc =
+                RegEnumKeyExW(key_.Get(), i, buf.data(), &len, nullptr, nullptr, nullptr, nullptr);
+            if (rc == ERROR_MORE_DATA) {
                 buf.resize(buf.size() * 2);
                 --i;
                 continue;
@@ -34,23 +32,19 @@ public:
 
     std::optional<std::string> ReadText(const std::string& name) override {
         const std::wstring wname = Widen(name);
-        DWORD type = 0, size = 0;
-        LONG rc = RegQueryValueExW(key_.Get(), wname.c_str(), nullptr, &type, nullptr, &size);
-        if (rc == ERROR_FILE_NOT_FOUND) return std::nullopt;
-        if (rc != ERROR_SUCCESS) ThrowReadError(name, rc);
-        if (type != REG_SZ && type != REG_EXPAND_SZ)
-            throw Error("Invalid data type for '" + name + "'");
-        std::wstring value;
+        // Most values fit the first buffer: one query, and a second only for
+        // a longer one.
+        std::wstring value(260, L'\0');
         for (;;) {
-            value.assign(size / sizeof(wchar_t) + 1, L'\0');
+            DWORD type = 0;
             DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-            rc = RegQueryValueExW(key_.Get(), wname.c_str(), nullptr, &type,
-                                  reinterpret_cast<BYTE*>(value.data()), &bytes);
+            const LONG rc = RegQueryValueExW(key_.Get(), wname.c_str(), nullptr, &type,
+                                             reinterpret_cast<BYTE*>(value.data()), &bytes);
             if (rc == ERROR_MORE_DATA) {
-                size = bytes;
+                value.assign(bytes / sizeof(wchar_t) + 1, L'\0');
                 continue;
             }
-            if (rc == ERROR_FILE_NOT_FOUND) return std::nullopt;  // deleted since the first query
+            if (rc == ERROR_FILE_NOT_FOUND) return std::nullopt;
             if (rc != ERROR_SUCCESS) ThrowReadError(name, rc);
             if (type != REG_SZ && type != REG_EXPAND_SZ)
                 throw Error("Invalid data type for '" + name + "'");

@@ -47,6 +47,10 @@ TEST_F(MainWindow, OpensCollapsedWithEveryControlAndTheWelcomeText) {
     HWND w = app.Window();
     ASSERT_TRUE(w);
     EXPECT_EQ(Width(w), 500);
+    RECT r;
+    GetWindowRect(w, &r);  // centred on the screen
+    EXPECT_NEAR(r.left, (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2, 1);
+    EXPECT_NEAR(r.top, (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2, 1);
     for (const char* caption :
          {"开启ACADDOC保护", "快速简易杀毒", "恢复误杀文件", "设置", "随系统启动",
           "启动后自动开启保护", "应用", "保护时主动杀毒", "启动保护后自动隐藏", "显示 CAD信息",

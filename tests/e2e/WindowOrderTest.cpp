@@ -1,9 +1,11 @@
 // The order a user sees: a command's lines are on screen before any box it
-// shows, and the window is up before the banner, with nothing clicked lost.
+// shows, after what the user typed, and in view; the window is up before the
+// banner, with nothing clicked lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "app/Controls.h"
 #include "platform/win32/Wide.h"
 #include "tests/common/Harness.h"
 
@@ -111,4 +113,49 @@ TEST_F(WindowOrder, ClicksMadeWhileTheBannerLoadsAreCarriedOutInOrder) {
     EXPECT_EQ(lines[before + 10], "为AUTOCAD 2008[<<未命名配置>>]建立保护。");
     app.Press("停止ACADDOC保护");
     ASSERT_TRUE(app.WaitForCaption("开启ACADDOC保护"));
+}
+
+TEST_F(WindowOrder, LinesGoAfterTheUsersTextAndStayInView) {
+    const std::string heading = "本机的AutoCAD配置如下:";
+    App app({work, {}});
+    HWND w = app.Window();
+    ASSERT_TRUE(w);
+    HWND memo = GetDlgItem(w, IDC_Memo_Msg);
+    auto reports = [&] {
+        const Lines lines = app.Messages();
+        return std::count(lines.begin(), lines.end(), heading);
+    };
+    app.Press("显示 CAD信息");
+    ASSERT_TRUE(WaitFor([&] { return reports() == 1; }));
+    // After the report the user types over the area's last line break, which
+    // leaves its length as it was, then clicks at its start.
+    const LRESULT len = SendMessageW(memo, WM_GETTEXTLENGTH, 0, 0);
+    SendMessageW(memo, EM_SETSEL, len - 2, len);
+    for (wchar_t c : {L'a', L'b'}) PostMessageW(memo, WM_CHAR, c, 0);
+    ASSERT_TRUE(WaitFor([&] { return app.Messages().back() == "ab"; }));
+    ASSERT_EQ(SendMessageW(memo, WM_GETTEXTLENGTH, 0, 0), len);
+    SendMessageW(memo, EM_SETSEL, 0, 0);
+
+    const int more = 5;  // more lines than the area shows
+    for (int i = 0; i < more; ++i) app.Press("显示 CAD信息");
+    ASSERT_TRUE(WaitFor([&] { return reports() == 1 + more; }));
+    const Lines lines = app.Messages();
+    const auto typed = std::find(lines.begin(), lines.end(), "ab");
+    ASSERT_NE(typed, lines.end());
+    ASSERT_NE(typed + 1, lines.end());
+    EXPECT_EQ(*(typed + 1), heading);  // the next line starts after the user's text
+    EXPECT_EQ(std::count(lines.begin(), typed, heading), 1);
+    EXPECT_EQ(lines.back(), "");
+
+    // The area is drawn again, scrolled to its last lines.
+    EXPECT_TRUE(IsWindowVisible(memo));
+    EXPECT_GT(SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    const LRESULT lastText = SendMessageW(memo, EM_GETLINECOUNT, 0, 0) - 2;
+    const LRESULT pos =
+        SendMessageW(memo, EM_POSFROMCHAR, SendMessageW(memo, EM_LINEINDEX, lastText, 0), 0);
+    RECT client;
+    GetClientRect(memo, &client);
+    const int y = static_cast<short>(HIWORD(pos));
+    EXPECT_GE(y, 0);
+    EXPECT_LT(y, client.bottom);
 }

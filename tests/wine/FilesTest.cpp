@@ -46,6 +46,29 @@ TEST_F(RealFiles, TextIsWrittenAndReadAsCodePage936) {
     EXPECT_FALSE(fs.FileExists(dir));
 }
 
+TEST_F(RealFiles, CreateWritesOnlyWhereNothingIsYet) {
+    EXPECT_TRUE(fs.CreateText(Path("acad.mnl"), "(princ \"保护中\")\r\n"));
+    EXPECT_EQ(RawBytes(Path("acad.mnl")), "(princ \"\xB1\xA3\xBB\xA4\xD6\xD0\")\r\n");
+    // A file of the name, read-only or hidden too, or a folder, stays as it is.
+    ASSERT_TRUE(e2e::WriteBytes(Path("acad.lsp"), "(virus)"));
+    SetFileAttributesW(Widen(Path("acad.lsp")).c_str(),
+                       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_TRUE(CreateDirectoryW(Widen(Path("acaddoc.lsp")).c_str(), nullptr));
+    for (const char* name : {"acad.mnl", "acad.lsp", "acaddoc.lsp"})
+        EXPECT_FALSE(fs.CreateText(Path(name), "guard")) << name;
+    EXPECT_EQ(RawBytes(Path("acad.mnl")), "(princ \"\xB1\xA3\xBB\xA4\xD6\xD0\")\r\n");
+    EXPECT_EQ(RawBytes(Path("acad.lsp")), "(virus)");
+    EXPECT_TRUE(fs.DirExists(Path("acaddoc.lsp")));
+    SetFileAttributesW(Widen(Path("acad.lsp")).c_str(), FILE_ATTRIBUTE_NORMAL);
+    // Any other failure is an error with its reason, as for WriteText.
+    try {
+        fs.CreateText(Path("no\\such.lsp"), "x");
+        FAIL() << "expected an error";
+    } catch (const plat::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot create file"), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(RealFiles, WriteIntoMissingFolderThrowsWithTheReason) {
     try {
         fs.WriteText(Path("no\\such.lsp"), "x");
