@@ -167,6 +167,49 @@ double ColdStart(const std::string& exe, const std::wstring& cls,
     return ms;
 }
 
+// Wine's edit control by itself: the lines of one report (as the program adds
+// them: redraw held off, one EM_REPLACESEL, the caret scrolled into view)
+// into an edit of the message area's style that already holds areaLines.
+double BareEditInsert(int areaLines) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    HWND top = CreateWindowExW(0, L"STATIC", L"bench", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0,
+                               500, 390, nullptr, nullptr, instance, nullptr);
+    HWND edit = CreateWindowExW(
+        WS_EX_CLIENTEDGE, L"EDIT", L"",
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
+            ES_WANTRETURN,
+        6, 40, 480, 305, top, nullptr, instance, nullptr);
+    HFONT font = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             DEFAULT_PITCH | FF_DONTCARE, Widen("宋体").c_str());
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
+    std::wstring area;
+    for (int i = 0; i < areaLines; ++i) area += L"line " + std::to_wstring(i) + L"\r\n";
+    SetWindowTextW(edit, area.c_str());
+    std::wstring report = Widen("本机的AutoCAD配置如下:\r\nAutoCAD版本\t配置名称\r\n");
+    for (int i = 0; i < kProfiles; ++i)
+        report += L"AUTOCAD 2008\tp" + std::to_wstring(i) + L"\r\n";
+    report += L"\r\n";
+    const int len = GetWindowTextLengthW(edit);
+    SendMessageW(edit, EM_SETSEL, len, len);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    UpdateWindow(top);
+
+    const auto t0 = Clock::now();
+    SendMessageW(edit, WM_SETREDRAW, FALSE, 0);
+    DefWindowProcW(edit, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(report.c_str()));
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    DefWindowProcW(edit, WM_SETREDRAW, TRUE, 0);
+    SendMessageW(edit, WM_SETREDRAW, TRUE, 0);
+    const double ms = Ms(Clock::now() - t0);
+    DestroyWindow(top);
+    DeleteObject(font);
+    return ms;
+}
+
 void Line(const char* what, double program, double bare, double aim) {
     const double ratio = program / bare;
     std::printf("  %-58s %9.1f ms vs %9.1f ms  %5.2fx (aim <= %.1fx) %s\n", what, program, bare,
@@ -264,6 +307,15 @@ int main(int argc, char** argv) {
             }
             std::printf("report of %d profiles:\n", kProfiles);
             Line("area of 100,000 lines / nearly empty area", Median(big), Median(small), 1.2);
+            std::vector<double> editBig, editSmall;
+            for (int r = 0; r < kRounds; ++r) {
+                editSmall.push_back(BareEditInsert(0));
+                editBig.push_back(BareEditInsert(kAreaLines));
+            }
+            std::printf(
+                "  the edit control alone, the report's lines into 100,000 lines / into an empty "
+                "one: %.1f ms vs %.1f ms (%.1f ms more)\n",
+                Median(editBig), Median(editSmall), Median(editBig) - Median(editSmall));
         }
 
     }  // the copy is ended here, releasing its folders
