@@ -174,11 +174,10 @@ double BareEditInsert(int areaLines) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     HWND top = CreateWindowExW(0, L"STATIC", L"bench", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0,
                                500, 390, nullptr, nullptr, instance, nullptr);
-    HWND edit = CreateWindowExW(
-        WS_EX_CLIENTEDGE, L"EDIT", L"",
-        WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL |
-            ES_WANTRETURN,
-        6, 40, 480, 305, top, nullptr, instance, nullptr);
+    HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
+                                    ES_AUTOVSCROLL | ES_WANTRETURN,
+                                6, 40, 480, 305, top, nullptr, instance, nullptr);
     HFONT font = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET,
                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                              DEFAULT_PITCH | FF_DONTCARE, Widen("宋体").c_str());
@@ -188,8 +187,7 @@ double BareEditInsert(int areaLines) {
     for (int i = 0; i < areaLines; ++i) area += L"line " + std::to_wstring(i) + L"\r\n";
     SetWindowTextW(edit, area.c_str());
     std::wstring report = Widen("本机的AutoCAD配置如下:\r\nAutoCAD版本\t配置名称\r\n");
-    for (int i = 0; i < kProfiles; ++i)
-        report += L"AUTOCAD 2008\tp" + std::to_wstring(i) + L"\r\n";
+    for (int i = 0; i < kProfiles; ++i) report += L"AUTOCAD 2008\tp" + std::to_wstring(i) + L"\r\n";
     report += L"\r\n";
     const int len = GetWindowTextLengthW(edit);
     SendMessageW(edit, EM_SETSEL, len, len);

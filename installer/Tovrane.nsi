@@ -40,7 +40,9 @@ UninstPage uninstConfirm
 UninstPage instfiles
 
 ; Asks a running copy to end as its exit button would, and waits up to ten
-; seconds for its window to go.
+; seconds for its window to go; then up to five more for the process to end,
+; which it has once its program file opens for writing (a running program's
+; file can be neither replaced nor deleted).
 !macro CLOSE_RUNNING_COPY prefix
 Function ${prefix}CloseRunningCopy
   StrCpy $1 0
@@ -55,6 +57,19 @@ Function ${prefix}CloseRunningCopy
     IntCmp $1 100 0 wait
   DetailPrint "Tovrane is still running."
   done:
+  IfFileExists "$INSTDIR\Tovrane.exe" 0 ended
+  StrCpy $1 0
+  busy:
+    ClearErrors
+    FileOpen $2 "$INSTDIR\Tovrane.exe" a
+    IfErrors 0 free
+    IntOp $1 $1 + 1
+    IntCmp $1 50 ended
+    Sleep 100
+    Goto busy
+  free:
+    FileClose $2
+  ended:
 FunctionEnd
 !macroend
 !insertmacro CLOSE_RUNNING_COPY ""
