@@ -1,5 +1,7 @@
 #include "tests/common/Files.h"
 
+#include <shlobj.h>
+
 #include "platform/win32/Wide.h"
 
 using plat::win32::Narrow;
@@ -80,6 +82,11 @@ ChangeAttempts TryToChange(const std::string& path) {
 
 DWORD TryToDelete(const std::string& path) {
     return DeleteFileW(Widen(path).c_str()) ? 0 : GetLastError();
+}
+
+std::string ShellFolder(int csidl) {
+    wchar_t path[MAX_PATH] = {};
+    return SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE) ? Narrow(path) : std::string();
 }
 
 plat::win32::FileHandle HoldExclusively(const std::string& path) {

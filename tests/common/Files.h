@@ -18,6 +18,9 @@ bool WriteBytes(const std::string& path, const std::string& bytes);
 // A fresh, empty folder of this name in the temporary folder.
 std::string TempFolder(const std::string& name);
 void RemoveTree(const std::string& path);
+// A shell folder (a CSIDL number such as CSIDL_STARTUP), without a trailing
+// backslash; empty when the shell does not know it.
+std::string ShellFolder(int csidl);
 
 // What another program gets when it tries to change the file: the error of
 // an open for writing (sharing everything) and of a rename; 0 where it may.

@@ -7,18 +7,11 @@
 #include "tests/common/Harness.h"
 
 using namespace e2e;
-using plat::win32::Narrow;
 using plat::win32::Widen;
 
 namespace {
 
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tovrane";
-
-std::string ShellFolder(int csidl) {
-    wchar_t path[MAX_PATH] = {};
-    SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE);
-    return Narrow(path);
-}
 
 bool Exists(const std::string& path) {
     return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;

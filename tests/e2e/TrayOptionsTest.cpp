@@ -9,16 +9,11 @@
 #include "tests/common/Harness.h"
 
 using namespace e2e;
-using plat::win32::Narrow;
 using plat::win32::Widen;
 
 namespace {
 
-std::string StartupLink() {
-    wchar_t path[MAX_PATH] = {};
-    SHGetSpecialFolderPathW(nullptr, path, CSIDL_STARTUP, TRUE);
-    return Narrow(path) + "\\Tovrane.lnk";
-}
+std::string StartupLink() { return ShellFolder(CSIDL_STARTUP) + "\\Tovrane.lnk"; }
 
 // The registry view of a program of the other bitness (WOW64), or none on
 // 32-bit Windows, which has one view only.

@@ -1,6 +1,8 @@
 // The order a user sees: a command's lines are on screen before any box it
 // shows, after what the user typed, and in view; the window is up before the
 // banner, with nothing clicked lost.
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -158,4 +160,38 @@ TEST_F(WindowOrder, LinesGoAfterTheUsersTextAndStayInView) {
     const int y = static_cast<short>(HIWORD(pos));
     EXPECT_GE(y, 0);
     EXPECT_LT(y, client.bottom);
+}
+
+TEST_F(WindowOrder, StartupProtectionEndedByAnErrorStillLeavesAWholeWindow) {
+    TOptions stored;
+    stored.AutoProtect = true;
+    StoreOptions(stored);
+    ASSERT_TRUE(WriteBytes(s10 + "\\acaddoc.lsp", "(foreign)\r\n"));
+    Hold(s10 + "\\acaddoc.lsp", GENERIC_WRITE, 0);
+    const std::string link = ShellFolder(CSIDL_STARTUP) + "\\Tovrane.lnk";
+    DeleteFileW(Widen(link).c_str());
+
+    App app({work, {}});
+    HWND box = app.WaitForDialog("Tovrane");
+    ASSERT_TRUE(box);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    // What the start does once the window is on screen is done all the same:
+    // the options panel is filled, and COM is there for the shortcut.
+    HWND w = app.Window();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(w) != 0; }));
+    Click(FindChild(w, "随系统启动"));
+    app.Press("应用");
+    HWND done = app.WaitForDialog("Tovrane");
+    ASSERT_TRUE(done);
+    EXPECT_NE(App::DialogText(done).find("已设为随系统启动."), std::string::npos);
+    PostMessageW(done, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(ReadBytes(link));
+
+    CloseHandle(held);
+    held = INVALID_HANDLE_VALUE;
+    app.Press("停止ACADDOC保护");
+    ASSERT_TRUE(app.WaitForCaption("开启ACADDOC保护"));
+    DeleteFileW(Widen(link).c_str());
+    DeleteFileW(Widen(s10 + "\\acaddoc.lsp").c_str());
 }
