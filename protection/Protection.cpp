@@ -14,6 +14,13 @@ void ForEachRecord(Session& s, F&& f) {
     for (size_t i = 0; i < n; ++i) f(s.State.Installs[i]);
 }
 
+// What a guard slot reports when its folder is missing; false.
+bool ReportMissingFolder(Session& s, const std::string& folder) {
+    s.View.AddMessage("没有发现路径:\"" + folder + "\".");
+    s.Log.AddLog("PathNotExists", folder);
+    return false;
+}
+
 void StartProtection(Session& s) {
     InstallReport(s);
     if (s.State.InstallCount == 0) {
@@ -67,12 +74,6 @@ void ProtectInstall(Session& s, TCADInstallInf& record) {
         allWritten = written && allWritten;
     }
     s.View.AddMessage(allWritten ? "已生成保护文件." : "生成保护文件异常.");
-}
-
-bool ReportMissingFolder(Session& s, const std::string& folder) {
-    s.View.AddMessage("没有发现路径:\"" + folder + "\".");
-    s.Log.AddLog("PathNotExists", folder);
-    return false;
 }
 
 bool WriteGuardFile(Session& s, const std::string& folder, TLSPfile& slot) {

@@ -14,8 +14,6 @@ void ProtectionCommand(Session& s);
 void ProtectInstall(Session& s, TCADInstallInf& record);
 // Writes the slot's guard into a folder that exists.
 bool WriteGuardFile(Session& s, const std::string& folder, TLSPfile& slot);
-// What a guard slot reports when its folder is missing; false.
-bool ReportMissingFolder(Session& s, const std::string& folder);
 void LockInstallFiles(Session& s, TCADInstallInf& record);
 plat::FileLock OpenLocked(Session& s, const std::string& path);
 // Full paths of the folder's entries with the extension, in the file

@@ -267,11 +267,16 @@ TEST_F(ProtectionFixture, ReportDuringProtectionKeepsTheRecordsTheStopNeeds) {
 }
 
 TEST_F(ProtectionFixture, FilesHeldByAnotherProgramAreReportedAsTaken) {
-    fs.AddFile(In("other.lsp"), "x");
-    fs.HoldByOther(In("other.lsp"));
+    // The .mnl files come before the .lsp files, each in the folder's order,
+    // and the locks are taken from the last to the first.
+    for (const char* name : {"a.lsp", "b.mnl", "c.lsp", "x.txt"}) {
+        fs.AddFile(In(name), "x");
+        fs.HoldByOther(In(name));
+    }
     Toggle();
-    EXPECT_NE(std::find(view.lines.begin(), view.lines.end(), In("other.lsp") + "被占用!"),
-              view.lines.end());
+    EXPECT_EQ(view.AfterReport(),
+              (Lines{"为AUTOCAD 2008[<<未命名配置>>]建立保护。", "已生成保护文件.", "保护完成.",
+                     In("c.lsp") + "被占用!", In("a.lsp") + "被占用!", In("b.mnl") + "被占用!"}));
     EXPECT_EQ(fs.OpenLockCount(), 10u);
     Toggle();
     EXPECT_EQ(fs.OpenLockCount(), 0u);
