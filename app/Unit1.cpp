@@ -271,8 +271,7 @@ void TForm1::CreateControls(bool inPanel) {
         SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
     }
     const WPARAM font = reinterpret_cast<WPARAM>(font_.Get());
-    const HINSTANCE instance =
-        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+    const HINSTANCE instance = Instance();
 
     for (const ControlDef& c : kControls) {
         if ((c.parent != Parent::Form) != inPanel) continue;
@@ -303,9 +302,8 @@ void TForm1::CreateControls(bool inPanel) {
 }
 
 void TForm1::CreateHint() {
-    HWND tip = CreateWindowExW(
-        0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, hwnd_, nullptr,
-        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE)), nullptr);
+    HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                               hwnd_, nullptr, Instance(), nullptr);
     if (tip) {
         TOOLINFOW ti = {};
         ti.cbSize = sizeof ti;
@@ -413,9 +411,7 @@ void TForm1::Btn_ShowLogClick() { session_.Sys.Shell.Open(session_.Log.LogFileNa
 void TForm1::Btn_AboutClick() { session_.Sys.Shell.Open(web::AboutPage()); }
 
 void TForm1::CreateFormMsg() {
-    if (!formMsgCreated_)
-        formMsgCreated_ = formMsg_.Create(
-            reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE)), hwnd_);
+    if (!formMsgCreated_) formMsgCreated_ = formMsg_.Create(Instance(), hwnd_);
 }
 
 bool TForm1::ConfirmQuickKill() {

@@ -144,9 +144,11 @@ std::vector<std::string> ListFilesByExtensions(Session& s, const std::string& fo
     // One listing of the folder serves every extension.
     const std::vector<std::string> names = s.Sys.Files.ListNames(prefix + "*");
     std::vector<std::string> paths;
-    for (const std::string& extension : extensions)
+    for (const std::string& extension : extensions) {
+        const std::string mask = "*." + extension;
         for (const std::string& name : names)
-            if (text::WildMatch("*." + extension, name)) paths.push_back(prefix + name);
+            if (text::WildMatch(mask, name)) paths.push_back(prefix + name);
+    }
     return paths;
 }
 

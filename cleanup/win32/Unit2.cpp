@@ -94,8 +94,7 @@ void TFormMsg::CreateControls() {
         -Scale(14), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"宋体"));
     const WPARAM font = reinterpret_cast<WPARAM>(font_.Get());
-    const HINSTANCE instance =
-        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+    const HINSTANCE instance = Instance();
 
     std::string warning;
     for (const char* line : kWarning) warning += std::string(line) + "\r\n";

@@ -60,6 +60,10 @@ protected:
         return false;
     }
     LRESULT Default(UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(hwnd_, msg, wp, lp); }
+    // The module the window was made for, for the windows it makes in turn.
+    HINSTANCE Instance() const {
+        return reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+    }
 
     // Design pixels (at 96 DPI) to pixels on this screen.
     int Scale(int pixels) const { return MulDiv(pixels, dpi_, 96); }
