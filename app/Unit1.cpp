@@ -3,14 +3,14 @@
 #include <commctrl.h>
 
 #include "app/Controls.h"
-#include "cleanup/QuickKill.h"
-#include "cleanup/Restore.h"
-#include "discovery/report/Report.h"
+#include "commands/QuickKill.h"
+#include "commands/Restore.h"
+#include "commands/Report.h"
 #include "log/LogFile.h"
 #include "platform/win32/Wide.h"
-#include "protection/Protection.h"
+#include "commands/Protection.h"
 #include "res/resource.h"
-#include "settings/panel/OptionsPanel.h"
+#include "commands/OptionsPanel.h"
 #include "web/WebPages.h"
 
 using plat::win32::Widen;
@@ -233,7 +233,7 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             FormCloseQuery();
             return 0;
         case WM_QUERYENDSESSION:
-            session_.State.ExitRequested = true;
+            exitRequested_ = true;
             PostMessageW(hwnd_, WM_CLOSE, 0, 0);
             return TRUE;
         case WM_ENDSESSION:
@@ -472,7 +472,7 @@ void TForm1::SetPanelOptions(const TOptions& o) {
 void TForm1::SetPanelAutoStart(bool ticked) { Check(Control(IDC_CB_AutoStart), ticked); }
 
 void TForm1::FormCloseQuery() {
-    if (session_.State.ExitRequested) {
+    if (exitRequested_) {
         DestroyWindow(hwnd_);
         return;
     }
@@ -507,7 +507,7 @@ void TForm1::ShowTrayMenu(POINT at) {
 }
 
 void TForm1::Btn_ExitClick() {
-    session_.State.ExitRequested = true;
+    exitRequested_ = true;
     PostMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
 

@@ -115,4 +115,7 @@ private:
     int memoLength_ = -1;        // the area's length after them
     int commandDepth_ = 0;
     bool formMsgCreated_ = false;
+    // Once the user or Windows asked the program to end: the next close ends
+    // it instead of hiding the window to the tray.
+    bool exitRequested_ = false;
 };

@@ -12,7 +12,7 @@
 #include "platform/win32/Handles.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
-#include "protection/Protection.h"
+#include "commands/Protection.h"
 #include "tests/common/Harness.h"
 #include "tests/common/Win32Session.h"
 

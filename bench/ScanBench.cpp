@@ -13,7 +13,7 @@
 
 #include "platform/win32/Handles.h"
 #include "platform/win32/Wide.h"
-#include "platform/win32/Win32FileTree.h"
+#include "platform/win32/Win32Files.h"
 #include "platform/win32/Win32Platform.h"
 #include "scan/Scanner.h"
 #include "tests/common/Harness.h"
@@ -122,22 +122,19 @@ struct BenchConsole : plat::Console {
 };
 
 // A clock that moves a second per reading, so that every progress tick shows.
-struct FastTimer : plat::Timer {
+struct FastClock : plat::win32::Win32Clock {
     std::uint64_t now = 0;
     std::uint64_t Milliseconds() override { return now += 1000; }
-    std::string FileStamp() override { return "20261216-083000"; }
 };
 
 struct Scanner {
-    plat::win32::Win32FileTree tree;
-    plat::win32::Win32FileSystem files;
+    plat::win32::Win32Files files{plat::PathRule::Exact};
     plat::win32::Win32Registry registry{HKEY_CURRENT_USER};
     plat::win32::Win32Environment env;
     plat::win32::Win32Shell shell;
     plat::win32::Win32Clock clock;
-    plat::win32::Win32Timer timer;
-    int Run(const std::string& root, BenchConsole& console, plat::Timer& t) {
-        scan::ScanServices sys{tree, files, registry, env, shell, clock, console, t};
+    int Run(const std::string& root, BenchConsole& console, plat::Clock& c) {
+        scan::ScanServices sys{files, registry, env, shell, c, console};
         return scan::RunScanner({root}, sys);
     }
 };
@@ -148,17 +145,9 @@ void RemoveFast(const std::string& path) {
     auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
         GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (char* unix = fn ? fn(Widen(path).c_str()) : nullptr) {
-        std::wstring cmd = Widen("/bin/rm -rf \"" + std::string(unix) + "\"");
+        const std::string cmd = "/bin/rm -rf \"" + std::string(unix) + "\"";
         HeapFree(GetProcessHeap(), 0, unix);
-        STARTUPINFOW si = {};
-        si.cb = sizeof si;
-        PROCESS_INFORMATION pi = {};
-        if (CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                           &pi)) {
-            WaitForSingleObject(pi.hProcess, 120000);
-            CloseHandle(pi.hThread);
-            CloseHandle(pi.hProcess);
-        }
+        e2e::RunAndWait(cmd, std::chrono::seconds(120));
         e2e::WaitFor(
             [&] { return GetFileAttributesW(Widen(path).c_str()) == INVALID_FILE_ATTRIBUTES; },
             std::chrono::seconds(60));
@@ -180,14 +169,14 @@ int main() {
     BenchConsole quiet;
     const std::wstring wroot = ExtendedPath(root);
     std::printf("warm-up: bare walk saw %zu files, scan exit code %d\n", BareWalk(wroot),
-                scanner.Run(root, quiet, scanner.timer));
+                scanner.Run(root, quiet, scanner.clock));
 
     std::vector<double> bare, scan;
     for (int round = 0; round < kRounds; ++round) {
         auto a = Clock::now();
         BareWalk(wroot);
         auto b = Clock::now();
-        scanner.Run(root, quiet, scanner.timer);
+        scanner.Run(root, quiet, scanner.clock);
         auto c = Clock::now();
         bare.push_back(Seconds(b - a));
         scan.push_back(Seconds(c - b));
@@ -199,7 +188,7 @@ int main() {
 
     BenchConsole counting;
     counting.interactive = true;
-    FastTimer fast;
+    FastClock fast;
     const double before = ResidentMB();
     scanner.Run(root, counting, fast);
     std::printf(

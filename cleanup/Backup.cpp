@@ -1,27 +1,32 @@
 #include "cleanup/Backup.h"
 
-std::string FreeOlderBackupName(plat::FileSystem& fs, const std::string& backup) {
+std::string FreeOlderBackupName(plat::Files& files, const std::string& backup) {
     for (int n = 1; n <= 1000; ++n) {
         std::string name = backup + std::to_string(n);
-        if (!fs.FileExists(name) && !fs.DirExists(name)) return name;
+        if (files.Kind(name) == plat::PathKind::None) return name;
     }
     return std::string();
 }
 
-MoveAsideResult MoveAside(plat::FileSystem& fs, const std::string& path) {
+MoveAsideResult MoveAside(plat::Files& files, const std::string& path) {
     MoveAsideResult r;
     r.backup = path + "_";
-    if (fs.FileExists(r.backup)) {
-        const std::string kept = FreeOlderBackupName(fs, r.backup);
-        if (kept.empty() || !fs.RenameFile(r.backup, kept)) {
+    if (files.FileExists(r.backup)) {
+        const std::string kept = FreeOlderBackupName(files, r.backup);
+        r.why = kept.empty() ? plat::IoResult::Fail(plat::IoStatus::Exists,
+                                                    "no free numbered name for it")
+                             : files.Move(r.backup, kept, false);
+        if (!r.why.Ok()) {
             r.failure = MoveAsideResult::Failure::KeepOlder;
             return r;
         }
         r.keptOlder = kept;
     }
-    if (!fs.RenameFile(path, r.backup)) {
+    r.why = files.Move(path, r.backup, false);
+    if (!r.why.Ok()) {
         // Put the older backup back under its own name.
-        if (!r.keptOlder.empty() && fs.RenameFile(r.keptOlder, r.backup)) r.keptOlder.clear();
+        if (!r.keptOlder.empty() && files.Move(r.keptOlder, r.backup, false).Ok())
+            r.keptOlder.clear();
         r.failure = MoveAsideResult::Failure::Move;
     }
     return r;

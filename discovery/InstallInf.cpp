@@ -46,6 +46,10 @@ const char kCleanVirus[] =
 
 }  // namespace
 
+bool IsYearLsp(const std::string& fileName, const std::string& year) {
+    return fileName.find(year + ".lsp") != std::string::npos;
+}
+
 TLSPfile MakeGuardFile(int kind, const std::string& year, bool autoKill) {
     TLSPfile guard;
     switch (kind) {

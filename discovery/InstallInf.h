@@ -42,6 +42,11 @@ struct TCADInstallInf {
 
 using TCADInstallInfList = std::vector<TCADInstallInf>;
 
+// True for the year-numbered .lsp (acad2008.lsp for 2008, and any .lsp when
+// the year is empty): the quick kill and the protection stop leave an empty
+// file of that name in place of the one they move aside or remove.
+bool IsYearLsp(const std::string& fileName, const std::string& year);
+
 // Guard kinds: 1 year .lsp, 2 acad.lsp, 3 year doc .lsp, 4 acaddoc.lsp,
 // 0 (and any other) acad.mnl. autoKill adds the clean-up routine to acad.mnl.
 TLSPfile MakeGuardFile(int kind, const std::string& year, bool autoKill);

@@ -8,7 +8,7 @@
 
 class ActivityLog {
 public:
-    ActivityLog(plat::Clock& clock, plat::FileSystem& files) : clock_(clock), files_(files) {}
+    ActivityLog(plat::Clock& clock, plat::Files& files) : clock_(clock), files_(files) {}
 
     // Appends one record: CR LF, date and time, " : ", event, "->\"", detail, "\" ".
     void AddLog(const std::string& event, const std::string& detail);
@@ -27,7 +27,7 @@ public:
 
 private:
     plat::Clock& clock_;
-    plat::FileSystem& files_;
+    plat::Files& files_;
     std::string buffer_;
     std::string fileName_;
 };

@@ -1,7 +1,6 @@
-// A console program's output, its interruption (Ctrl+C) and its clock.
+// A console program's output and its interruption (Ctrl+C).
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 namespace plat {
@@ -19,15 +18,6 @@ public:
     // True once the user asked the program to stop (Ctrl+C, Ctrl+Break, the
     // console closing).
     virtual bool Interrupted() = 0;
-};
-
-class Timer {
-public:
-    virtual ~Timer() = default;
-    // Milliseconds from an arbitrary start, never going back.
-    virtual std::uint64_t Milliseconds() = 0;
-    // Local date and time as "YYYYMMDD-HHMMSS", for file names.
-    virtual std::string FileStamp() = 0;
 };
 
 }  // namespace plat

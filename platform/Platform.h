@@ -1,6 +1,7 @@
-// Services the program takes from the operating system. The win32 implementation
-// lives in platform/win32, an in-memory one for tests in platform/memory.
-// All strings are UTF-8; paths are Windows paths.
+// Services the programs take from the operating system besides files
+// (platform/Files.h). The win32 implementation lives in platform/win32, an
+// in-memory one for tests in platform/memory. All strings are UTF-8; paths
+// are Windows paths.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/Files.h"
 
 namespace plat {
 
@@ -48,73 +51,6 @@ public:
     virtual bool DeleteKey(const std::string& path) = 0;
 };
 
-class FileSystem;
-
-// A file held open for reading that denies others write, delete and rename.
-// Move-only; the destructor closes it.
-class FileLock {
-public:
-    FileLock() = default;
-    FileLock(FileSystem* owner, std::intptr_t handle) : owner_(owner), handle_(handle) {}
-    FileLock(FileLock&& other) noexcept { *this = std::move(other); }
-    FileLock& operator=(FileLock&& other) noexcept;
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    ~FileLock() { Close(); }
-
-    bool Valid() const { return owner_ != nullptr; }
-    // Closing a lock that holds nothing does nothing and reports false.
-    bool Close();
-
-private:
-    FileSystem* owner_ = nullptr;
-    std::intptr_t handle_ = 0;
-};
-
-class FileSystem {
-public:
-    virtual ~FileSystem() = default;
-    virtual bool DirExists(const std::string& path) = 0;
-    virtual bool FileExists(const std::string& path) = 0;
-    // First byte of the file, or -1 when it is empty. Throws Error when the
-    // file cannot be opened for reading (missing, or held by another program).
-    virtual int ReadFirstByte(const std::string& path) = 0;
-    // Whole file decoded from code page 936. Throws Error when it cannot be read.
-    virtual std::string ReadText(const std::string& path) = 0;
-    // Creates or replaces the file with the text encoded in code page 936.
-    // Throws Error when it cannot be written.
-    virtual void WriteText(const std::string& path, const std::string& text) = 0;
-    // Creates the file with the text, as WriteText does, when nothing is at
-    // the path yet; false, with nothing changed, when a file or folder is.
-    // One open where "exists? then write" takes two.
-    virtual bool CreateText(const std::string& path, const std::string& text) = 0;
-    // Appends the text, encoded in code page 936, creating the file when
-    // missing. A file that does not end in a line break gets CR LF first, so
-    // that the text starts a line. Either all of it is written or the file is
-    // left as it was; false when it could not be written.
-    virtual bool AppendLine(const std::string& path, const std::string& text) = 0;
-    // True when the file could be appended to: it exists and opens for
-    // writing, or it is missing and could be created (nothing is left behind).
-    virtual bool CanAppend(const std::string& path) = 0;
-    // Creates the folder and any missing parents; true when it exists after.
-    virtual bool CreateDirs(const std::string& path) = 0;
-    virtual bool Delete(const std::string& path) = 0;
-    // Fails when a file exists at `to`.
-    virtual bool RenameFile(const std::string& from, const std::string& to) = 0;
-    // Moves the file onto `to`, replacing the file there in one step.
-    virtual bool RenameReplacing(const std::string& from, const std::string& to) = 0;
-    // Opens an existing file for reading, sharing read access only.
-    // Returns an invalid lock when the open fails.
-    virtual FileLock OpenDenyWrite(const std::string& path) = 0;
-    // Names (no folder) of the entries matching a wildcard pattern such as
-    // "C:\dir\*.lsp", of any attribute, folders included, in file-system order.
-    virtual std::vector<std::string> ListNames(const std::string& pattern) = 0;
-
-protected:
-    friend class FileLock;
-    virtual bool CloseLock(std::intptr_t handle) = 0;
-};
-
 class Environment {
 public:
     virtual ~Environment() = default;
@@ -151,8 +87,12 @@ class Clock {
 public:
     virtual ~Clock() = default;
     // Current date in the user's short date format immediately followed by the
-    // current time in the long time format.
+    // current time in the long time format (the activity log's records).
     virtual std::string DateTimeStamp() = 0;
+    // Local date and time as "YYYYMMDD-HHMMSS", for file names.
+    virtual std::string FileStamp() = 0;
+    // Milliseconds from an arbitrary start, never going back.
+    virtual std::uint64_t Milliseconds() = 0;
 };
 
 }  // namespace plat

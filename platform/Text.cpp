@@ -26,6 +26,18 @@ std::vector<std::string> SplitLines(const std::string& s) {
     return lines;
 }
 
+std::vector<std::string> Split(const std::string& s, char sep, bool dropEmpty) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || s[i] == sep) {
+            if (!dropEmpty || i > start) parts.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
 namespace {
 bool Match(const char* p, const char* s) {
     if (*p == '\0') return *s == '\0';

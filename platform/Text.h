@@ -12,6 +12,10 @@ std::string UpperAscii(std::string s);
 // Cuts text into lines at CR, LF or CR LF; a final line break adds no empty line.
 std::vector<std::string> SplitLines(const std::string& s);
 
+// The parts of the text between separators, in order; "a,,b" gives three
+// parts unless empty parts are dropped.
+std::vector<std::string> Split(const std::string& s, char sep, bool dropEmpty = false);
+
 // The text without its last n characters (empty when it has n or fewer).
 std::string DropLastChars(const std::string& s, size_t n);
 

@@ -2,24 +2,14 @@
 
 #include <cstdio>
 
+#include "platform/Text.h"
+
 namespace scan {
 
 namespace {
 
 const char kHeader[] = "TovraneScan manifest";
 const int kVersion = 1;
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t i = 0; i <= line.size(); ++i) {
-        if (i == line.size() || line[i] == '\t') {
-            fields.push_back(line.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return fields;
-}
 
 std::string Hex(std::uint64_t v, int width) {
     char buf[24];
@@ -123,7 +113,7 @@ bool ParseManifest(const std::string& bytes, Manifest& out, std::string& why) {
               ")";
         return false;
     }
-    const std::vector<std::string> last = Fields(lines.back());
+    const std::vector<std::string> last = text::Split(lines.back(), '\t');
     if (lines.size() < 3 || last.size() != 3 || last[0] != "end") {
         why = "it has no end line (cut short?)";
         return false;
@@ -138,14 +128,14 @@ bool ParseManifest(const std::string& bytes, Manifest& out, std::string& why) {
         why = "its checksum does not match (edited by hand?)";
         return false;
     }
-    const std::vector<std::string> created = Fields(lines[1]);
+    const std::vector<std::string> created = text::Split(lines[1], '\t');
     if (created.size() != 2 || created[0] != "created") {
         why = "line 2 is not understood";
         return false;
     }
     out.created = created[1];
     for (size_t i = 2; i + 1 < lines.size(); ++i) {
-        const std::vector<std::string> f = Fields(lines[i]);
+        const std::vector<std::string> f = text::Split(lines[i], '\t');
         ManifestEntry e;
         std::uint64_t crcValue = 0, attributes = 0;
         const bool ok = f.size() == 6 && (f[0] == "moved" || f[0] == "kept") &&

@@ -41,15 +41,16 @@ std::optional<std::string> ReadVariable(plat::RegKey* key, const std::string& na
 std::string GuardState(ScanServices& sys, const TCADInstallInf& r, const TLSPfile& guard) {
     const std::string path = r.SupportDir + "\\" + guard.FileName;
     if (!sys.Files.FileExists(path)) return guard.FileName + " missing";
-    std::string text;
-    try {
-        text = sys.Files.ReadText(path);
-    } catch (const plat::Error&) {
-        return guard.FileName + " unreadable";
-    }
     // acad.mnl holds the clean-up routine when AutoKill was on at the start.
     const bool isMnl = guard.FileName == "acad.mnl";
     const std::string withKill = isMnl ? MakeGuardFile(0, r.VersionYear, true).Content : "";
+    // A guard is one short line: a file longer than the longest is another
+    // file, and no more of it is read.
+    const std::string longest = sys.Files.EncodeText((isMnl ? withKill : guard.Content) + "\r\n");
+    std::string bytes;
+    if (!sys.Files.ReadHead(path, longest.size() + 1, bytes).Ok())
+        return guard.FileName + " unreadable";
+    const std::string text = sys.Files.DecodeText(bytes);
     if (text == guard.Content + "\r\n" || (isMnl && text == withKill + "\r\n")) return "";
     return guard.FileName + " is another file";
 }
@@ -65,7 +66,7 @@ std::optional<std::string> SaferValue(const std::string& variable, const std::st
     if (variable == "TRUSTEDPATHS") {
         std::string kept;
         bool dropped = false;
-        for (const std::string& entry : text::SplitLines(text::ReplaceAll(value, ";", "\n"))) {
+        for (const std::string& entry : text::Split(value, ';')) {
             if (IsWholeDrive(entry)) {
                 dropped = true;
                 continue;

@@ -1,6 +1,6 @@
 #include "scan/Rules.h"
 
-#include "cleanup/QuickKill.h"
+#include "cleanup/SuspectNames.h"
 #include "platform/Text.h"
 
 namespace scan {
@@ -59,20 +59,8 @@ size_t FindFrom(const std::string& text, const std::string& pattern, size_t from
     return std::string::npos;
 }
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t i = 0; i <= s.size(); ++i) {
-        if (i == s.size() || s[i] == sep) {
-            parts.push_back(s.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return parts;
-}
-
 bool AnyPresent(const std::string& text, const std::string& alternatives) {
-    for (const std::string& alt : Split(alternatives, '|'))
+    for (const std::string& alt : text::Split(alternatives, '|'))
         if (FindFrom(text, alt, 0) != std::string::npos) return true;
     return false;
 }
@@ -85,7 +73,7 @@ bool RuleMatches(const ContentRule& rule, const std::string& text) {
             return MatchesAt(text, at, rule.pattern);
         }
         case Match::All:
-            for (const std::string& term : Split(rule.pattern, '&'))
+            for (const std::string& term : text::Split(rule.pattern, '&'))
                 if (!AnyPresent(text, term)) return false;
             return true;
         case Match::Count: {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cleanup/Backup.h"
+#include "platform/Text.h"
 #include "scan/ActionLog.h"
 #include "scan/Manifest.h"
 #include "scan/Options.h"
@@ -29,20 +30,6 @@ std::string JsonList(const std::vector<std::string>& items) {
     std::string out = "[";
     for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + JsonString(items[i]);
     return out + "]";
-}
-
-std::vector<std::string> AttributeWords(std::uint32_t a) {
-    std::vector<std::string> words;
-    const std::string text = AttributeText(a);
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find(' ', start);
-        words.push_back(
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return words;
 }
 
 class ScanRun {
@@ -74,11 +61,11 @@ private:
 };
 
 bool ScanRun::ReserveManifest() {
-    manifest_.created = sys_.Timer.FileStamp();
+    manifest_.created = sys_.Clock.FileStamp();
     const std::string empty = FormatManifest(manifest_);
     if (!o_.manifest.empty()) {
-        manifestPath_ = sys_.Tree.FullPath(o_.manifest);
-        const plat::IoResult r = sys_.Tree.WriteFile(manifestPath_, empty, false);
+        manifestPath_ = sys_.Files.FullPath(o_.manifest);
+        const plat::IoResult r = sys_.Files.WriteFile(manifestPath_, empty, false);
         if (r.Ok()) return true;
         sys_.Line("error: cannot write the manifest " + manifestPath_ + ": " +
                   (r.status == plat::IoStatus::Exists ? std::string("the file exists already")
@@ -88,9 +75,9 @@ bool ScanRun::ReserveManifest() {
     }
     // Never over an earlier run's manifest.
     for (int n = 1; n < 100; ++n) {
-        manifestPath_ = sys_.Tree.FullPath("TovraneScan-" + manifest_.created +
+        manifestPath_ = sys_.Files.FullPath("TovraneScan-" + manifest_.created +
                                            (n > 1 ? "-" + std::to_string(n) : "") + ".txt");
-        const plat::IoResult r = sys_.Tree.WriteFile(manifestPath_, empty, false);
+        const plat::IoResult r = sys_.Files.WriteFile(manifestPath_, empty, false);
         if (r.Ok()) return true;
         if (r.status != plat::IoStatus::Exists) {
             sys_.Line("error: cannot write the manifest " + manifestPath_ + ": " + Describe(r) +
@@ -107,8 +94,8 @@ bool ScanRun::ReserveManifest() {
 // on disk is always whole and up to date.
 bool ScanRun::SaveManifest() {
     const std::string temp = manifestPath_ + ".tmp";
-    plat::IoResult r = sys_.Tree.WriteFile(temp, FormatManifest(manifest_), true);
-    if (r.Ok()) r = sys_.Tree.Move(temp, manifestPath_, true);
+    plat::IoResult r = sys_.Files.WriteFile(temp, FormatManifest(manifest_), true);
+    if (r.Ok()) r = sys_.Files.Move(temp, manifestPath_, true);
     if (r.Ok()) return true;
     sys_.Line("error: cannot update the manifest " + manifestPath_ + ": " + Describe(r));
     actionFailed_ = true;
@@ -117,7 +104,7 @@ bool ScanRun::SaveManifest() {
 
 void ScanRun::OnTick(const WalkCounts& c) {
     if (!sys_.Console.Interactive()) return;
-    const std::uint64_t now = sys_.Timer.Milliseconds();
+    const std::uint64_t now = sys_.Clock.Milliseconds();
     if (now - lastProgress_ < kProgressMs) return;
     lastProgress_ = now;
     const std::uint64_t ms = now - start_;
@@ -141,7 +128,7 @@ void ScanRun::OnFinding(const Finding& f) {
     if (!keepJson_) return;
     jsonFindings_.push_back(
         "{\"path\": " + JsonString(f.path) + ", \"size\": " + std::to_string(f.size) +
-        ", \"attributes\": " + JsonList(AttributeWords(f.attributes)) + ", \"verdict\": " +
+        ", \"attributes\": " + JsonList(text::Split(AttributeText(f.attributes), ' ', true)) + ", \"verdict\": " +
         JsonString(f.judgement.verdict) + ", \"rule\": " + JsonString(f.judgement.rule) +
         ", \"rules\": " + JsonList(f.judgement.rules) +
         (f.note.empty() ? "" : ", \"note\": " + JsonString(f.note)) + json + "}");
@@ -157,9 +144,9 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
     const MoveAsideResult m = MoveAside(sys_.Files, f.path);
     if (!m.keptOlder.empty()) {
         ManifestEntry kept{ManifestEntry::Kind::Kept, m.backup, m.keptOlder, 0, 0, 0};
-        std::uint64_t ignored = 0;
-        sys_.Tree.Info(m.keptOlder, kept.attributes, ignored);
-        Fingerprint(sys_.Tree, m.keptOlder, kept.size, kept.crc);
+        plat::FileInfo info;
+        if (sys_.Files.Info(m.keptOlder, info).Ok()) kept.attributes = info.attributes;
+        Fingerprint(sys_.Files, m.keptOlder, kept.size, kept.crc);
         manifest_.entries.push_back(kept);
         sys_.Line("  older backup kept as " + m.keptOlder);
         log_->AddLog("Backup Kept", m.keptOlder);
@@ -167,9 +154,10 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
     }
     if (!m.Moved()) {
         const std::string why =
-            m.failure == MoveAsideResult::Failure::KeepOlder
-                ? "the older backup " + m.backup + " cannot be kept under another name"
-                : "it cannot be renamed to " + m.backup;
+            (m.failure == MoveAsideResult::Failure::KeepOlder
+                 ? "the older backup " + m.backup + " cannot be kept under another name"
+                 : "it cannot be renamed to " + m.backup) +
+            ": " + Describe(m.why);
         sys_.Line("  not moved: " + why);
         if (m.failure == MoveAsideResult::Failure::KeepOlder)
             log_->AddLog("Backup Keep Fail", m.backup);
@@ -181,7 +169,7 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
     }
     ManifestEntry entry{
         ManifestEntry::Kind::Moved, f.path, m.backup, f.size, f.headCrc, f.attributes};
-    Fingerprint(sys_.Tree, m.backup, entry.size, entry.crc);
+    Fingerprint(sys_.Files, m.backup, entry.size, entry.crc);
     manifest_.entries.push_back(entry);
     ++moved_;
     sys_.Line("  moved aside to " + m.backup +
@@ -214,8 +202,8 @@ bool ScanRun::WriteJson(const std::vector<std::string>& roots, const WalkCounts&
         "},\n  \"manifest\": " +
         (manifestPath_.empty() ? std::string("null") : JsonString(manifestPath_)) +
         ",\n  \"exit_code\": " + std::to_string(code) + "\n}\n";
-    const std::string path = sys_.Tree.FullPath(o_.json);
-    const plat::IoResult r = sys_.Tree.WriteFile(path, text, true);
+    const std::string path = sys_.Files.FullPath(o_.json);
+    const plat::IoResult r = sys_.Files.WriteFile(path, text, true);
     if (r.Ok()) return true;
     sys_.Line("error: cannot write " + path + ": " + Describe(r));
     return false;
@@ -223,7 +211,7 @@ bool ScanRun::WriteJson(const std::vector<std::string>& roots, const WalkCounts&
 
 int ScanRun::Run(const std::vector<std::string>& roots) {
     keepJson_ = !o_.json.empty();
-    start_ = lastProgress_ = sys_.Timer.Milliseconds();
+    start_ = lastProgress_ = sys_.Clock.Milliseconds();
     if (o_.moveAside) {
         if (!ReserveManifest()) return kExitFailed;
         log_.emplace(OpenActionLog(sys_));
@@ -237,7 +225,7 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
         if (keepJson_) jsonRevisits_.push_back(JsonString(p));
     };
     events.tick = [this](const WalkCounts& c) { OnTick(c); };
-    Walker walker(sys_.Tree, sys_.Console, std::move(events));
+    Walker walker(sys_.Files, sys_.Console, std::move(events));
     bool walked = true;
     for (const std::string& root : roots) {
         if (walker.Interrupted()) break;
@@ -246,7 +234,7 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
         walked = walker.Walk(root) && walked;
     }
     sys_.Console.Progress("");
-    const std::uint64_t ms = sys_.Timer.Milliseconds() - start_;
+    const std::uint64_t ms = sys_.Clock.Milliseconds() - start_;
     const WalkCounts& c = walker.Counts();
     const bool interrupted = walker.Interrupted() || sys_.Console.Interrupted();
     if (interrupted) sys_.Line("interrupted");
@@ -287,12 +275,12 @@ int RunScanner(const std::vector<std::string>& args, ScanServices& sys) {
         sys.Console.Write(kUsage);
         return kExitNothingFound;
     }
-    if (!o.undo.empty()) return RunUndo(sys, sys.Tree.FullPath(o.undo));
+    if (!o.undo.empty()) return RunUndo(sys, sys.Files.FullPath(o.undo));
     if (o.profiles) ShowProfiles(sys);
     std::vector<std::string> roots;
-    for (const std::string& p : o.paths) roots.push_back(sys.Tree.FullPath(p));
+    for (const std::string& p : o.paths) roots.push_back(sys.Files.FullPath(p));
     if (o.removable) {
-        const std::vector<std::string> drives = sys.Tree.RemovableDrives();
+        const std::vector<std::string> drives = sys.Files.RemovableDrives();
         if (drives.empty()) sys.Line("No removable drive present.");
         roots.insert(roots.end(), drives.begin(), drives.end());
     }

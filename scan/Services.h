@@ -4,20 +4,19 @@
 #include <string>
 
 #include "platform/Console.h"
-#include "platform/FileTree.h"
 #include "platform/Platform.h"
 
 namespace scan {
 
 struct ScanServices {
-    plat::FileTree& Tree;
-    plat::FileSystem& Files;      // Log.txt, guard files
+    // Made with the exact path rule: every operation on a file found names
+    // the very entry the listing gave.
+    plat::Files& Files;
     plat::Registry& CurrentUser;  // AutoCAD's profiles
     plat::Environment& Env;
     plat::Shell& Shell;  // where the log goes
-    plat::Clock& Clock;  // log records
+    plat::Clock& Clock;
     plat::Console& Console;
-    plat::Timer& Timer;
 
     void Line(const std::string& text) { Console.Write(text + "\n"); }
 };

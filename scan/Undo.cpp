@@ -12,28 +12,29 @@ namespace {
 // A manifest is small; anything this large is not one.
 constexpr std::size_t kManifestMax = 64u * 1024 * 1024;
 
-bool Matches(plat::FileTree& tree, const std::string& path, const ManifestEntry& e) {
+bool Matches(plat::Files& files, const std::string& path, const ManifestEntry& e) {
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
-    return tree.Kind(path) == plat::PathKind::File && Fingerprint(tree, path, size, crc) &&
+    return files.Kind(path) == plat::PathKind::File && Fingerprint(files, path, size, crc) &&
            size == e.size && crc == e.crc;
 }
 
 }  // namespace
 
-bool Fingerprint(plat::FileTree& tree, const std::string& path, std::uint64_t& size,
+bool Fingerprint(plat::Files& files, const std::string& path, std::uint64_t& size,
                  std::uint32_t& crc) {
-    std::uint32_t attributes = 0;
+    plat::FileInfo info;
     std::string head;
-    if (!tree.Info(path, attributes, size).Ok() || !tree.ReadHead(path, kHeadBytes, head).Ok())
+    if (!files.Info(path, info).Ok() || !files.ReadHead(path, kHeadBytes, head).Ok())
         return false;
+    size = info.size;
     crc = Crc32(head);
     return true;
 }
 
 int RunUndo(ScanServices& sys, const std::string& manifestPath) {
     std::string bytes;
-    const plat::IoResult read = sys.Tree.ReadHead(manifestPath, kManifestMax + 1, bytes);
+    const plat::IoResult read = sys.Files.ReadHead(manifestPath, kManifestMax + 1, bytes);
     if (!read.Ok()) {
         sys.Line("error: cannot read the manifest " + manifestPath + ": " + Describe(read));
         return kExitFailed;
@@ -62,8 +63,8 @@ int RunUndo(ScanServices& sys, const std::string& manifestPath) {
             sys.Line("refused: " + e.from + ": " + reason);
             ++refused;
         };
-        if (!Matches(sys.Tree, e.to, e)) {
-            if (Matches(sys.Tree, e.from, e)) {
+        if (!Matches(sys.Files, e.to, e)) {
+            if (Matches(sys.Files, e.from, e)) {
                 sys.Line("already back: " + e.from);
                 ++back;
             } else {
@@ -73,15 +74,14 @@ int RunUndo(ScanServices& sys, const std::string& manifestPath) {
             continue;
         }
         bool replace = false;
-        switch (sys.Tree.Kind(e.from)) {
+        switch (sys.Files.Kind(e.from)) {
             case plat::PathKind::Folder:
                 refuse("the name is taken by a folder");
                 log.AddLog("FileExists, Can't Recover", e.from);
                 continue;
             case plat::PathKind::File: {
-                std::uint32_t attributes = 0;
-                std::uint64_t size = 0;
-                if (!sys.Tree.Info(e.from, attributes, size).Ok() || size > 0) {
+                plat::FileInfo info;
+                if (!sys.Files.Info(e.from, info).Ok() || info.size > 0) {
                     refuse("the name is taken by a non-empty file");
                     log.AddLog("FileExists, Can't Recover", e.from);
                     continue;
@@ -92,7 +92,7 @@ int RunUndo(ScanServices& sys, const std::string& manifestPath) {
             case plat::PathKind::None:
                 break;
         }
-        const plat::IoResult moved = sys.Tree.Move(e.to, e.from, replace);
+        const plat::IoResult moved = sys.Files.Move(e.to, e.from, replace);
         if (!moved.Ok()) {
             refuse("cannot move " + e.to + " back: " + Describe(moved));
             log.AddLog("File Recover Fail", e.from);

@@ -15,8 +15,6 @@ std::uint64_t Mix(const plat::FileId& id) {
     return x ^ (x >> 31);
 }
 
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
-
 }  // namespace
 
 bool FileIdSet::Insert(const plat::FileId& id) {
@@ -41,31 +39,6 @@ void FileIdSet::Grow() {
         if (s.used) Insert(plat::FileId{s.volume, s.index});
 }
 
-std::string ChildPath(const std::string& folder, const std::string& name) {
-    return !folder.empty() && folder.back() == '\\' ? folder + name : folder + "\\" + name;
-}
-
-std::string Describe(const plat::IoResult& result) {
-    if (!result.text.empty()) return result.text;
-    switch (result.status) {
-        case plat::IoStatus::Ok:
-            return "no error";
-        case plat::IoStatus::NotFound:
-            return "not found";
-        case plat::IoStatus::AccessDenied:
-            return "access denied";
-        case plat::IoStatus::Locked:
-            return "in use by another program";
-        case plat::IoStatus::NotAFolder:
-            return "not a folder";
-        case plat::IoStatus::Exists:
-            return "the name is taken";
-        case plat::IoStatus::Failed:
-            break;
-    }
-    return "failed";
-}
-
 bool Walker::StopAsked() {
     if (!stopped_ && console_.Interrupted()) stopped_ = true;
     return stopped_;
@@ -78,7 +51,7 @@ void Walker::Error(const std::string& path, const std::string& problem) {
 
 bool Walker::Walk(const std::string& root) {
     if (StopAsked()) return true;
-    switch (tree_.Kind(root)) {
+    switch (files_.Kind(root)) {
         case plat::PathKind::None:
             Error(root, "not found");
             return false;
@@ -116,7 +89,7 @@ bool Walker::Enter(const std::string& folder, const plat::FileId* known, Frame& 
     if (known)
         id = *known;
     else
-        r = tree_.Identity(folder, id);  // a root, a link, or a listing without indexes
+        r = files_.Identity(folder, id);  // a root, a link, or a listing without indexes
     if (!r.Ok()) {
         Error(folder, "cannot read the folder: " + Describe(r));
         return false;
@@ -125,7 +98,7 @@ bool Walker::Enter(const std::string& folder, const plat::FileId* known, Frame& 
         if (events_.revisit) events_.revisit(folder);
         return false;
     }
-    std::unique_ptr<plat::DirListing> listing = tree_.List(folder, r);
+    std::unique_ptr<plat::DirListing> listing = files_.List(folder, r);
     if (!listing) {
         Error(folder, "cannot read the folder: " + Describe(r));
         return false;
@@ -166,7 +139,7 @@ bool Walker::Enter(const std::string& folder, const plat::FileId* known, Frame& 
 bool Walker::CheckFile(const std::string& path, const plat::DirEntry& entry, Finding& out) {
     if (entry.size == 0) return false;  // an empty file loads nothing
     std::string head;
-    const plat::IoResult r = tree_.ReadHead(path, kHeadBytes, head);
+    const plat::IoResult r = files_.ReadHead(path, kHeadBytes, head);
     if (r.status == plat::IoStatus::NotFound) {
         Error(path, "vanished during the walk");
         return false;
@@ -178,7 +151,7 @@ bool Walker::CheckFile(const std::string& path, const plat::DirEntry& entry, Fin
         Error(path, "cannot read the file: " + Describe(r));
         // An image cannot be told from a hidden copy without its content;
         // any other start-up name is reported by its name alone.
-        if (IsLogoName(NameOf(path))) return false;
+        if (IsLogoName(plat::LeafName(path))) return false;
         out.judgement = Judgement{true, kVerdictStartupFile, kRuleStartupName, {kRuleStartupName}};
         out.note = "content not read";
         return true;

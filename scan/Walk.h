@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "platform/Console.h"
-#include "platform/FileTree.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
 #include "scan/Rules.h"
 
 namespace scan {
@@ -63,8 +64,8 @@ struct WalkEvents {
 
 class Walker {
 public:
-    Walker(plat::FileTree& tree, plat::Console& console, WalkEvents events)
-        : tree_(tree), console_(console), events_(std::move(events)) {}
+    Walker(plat::Files& files, plat::Console& console, WalkEvents events)
+        : files_(files), console_(console), events_(std::move(events)) {}
 
     // Walks the tree of a folder, or checks a single file. False when the
     // path cannot be walked at all.
@@ -91,7 +92,7 @@ private:
     void Error(const std::string& path, const std::string& problem);
     bool StopAsked();
 
-    plat::FileTree& tree_;
+    plat::Files& files_;
     plat::Console& console_;
     WalkEvents events_;
     FileIdSet seen_;
@@ -100,9 +101,7 @@ private:
     unsigned ticks_ = 0;
 };
 
-// folder + "\" + name, for a folder with or without its trailing backslash.
-std::string ChildPath(const std::string& folder, const std::string& name);
-// The text of an I/O failure as the report shows it.
-std::string Describe(const plat::IoResult& result);
+using plat::ChildPath;
+using plat::Describe;
 
 }  // namespace scan

@@ -46,7 +46,7 @@ private:
 struct Services {
     plat::Registry& CurrentUser;
     plat::Registry& LocalMachine;
-    plat::FileSystem& Files;
+    plat::Files& Files;
     plat::Environment& Env;
     plat::Shell& Shell;
     plat::Clock& Clock;
@@ -65,7 +65,6 @@ struct MainState {
     bool ProtectionActive = false;
     ProcessedDirSet ProcessedDirs;
     std::vector<std::string> SuspectNames;
-    bool ExitRequested = false;
 };
 
 struct Session {

@@ -34,11 +34,11 @@ bool CreateStartupLink(plat::Shell& shell, const std::string& target, const std:
     return CreateShellLink(shell, target, arguments, workFolder, folder + "\\" + name);
 }
 
-bool StartupLinkExists(plat::Shell& shell, plat::FileSystem& files, const std::string& name) {
+bool StartupLinkExists(plat::Shell& shell, plat::Files& files, const std::string& name) {
     return files.FileExists(StartupLinkPath(shell, name));
 }
 
-bool DeleteStartupLink(plat::Shell& shell, plat::FileSystem& files, const std::string& name) {
+bool DeleteStartupLink(plat::Shell& shell, plat::Files& files, const std::string& name) {
     const std::string path = StartupLinkPath(shell, name);
-    return files.FileExists(path) && files.Delete(path);
+    return files.FileExists(path) && files.Delete(path).Ok();
 }

@@ -17,5 +17,5 @@ bool CreateStartupLink(plat::Shell& shell, const std::string& target, const std:
                        const std::string& workFolder, const std::string& name, bool perUser);
 
 // Both look in the per-user Startup folder only.
-bool StartupLinkExists(plat::Shell& shell, plat::FileSystem& files, const std::string& name);
-bool DeleteStartupLink(plat::Shell& shell, plat::FileSystem& files, const std::string& name);
+bool StartupLinkExists(plat::Shell& shell, plat::Files& files, const std::string& name);
+bool DeleteStartupLink(plat::Shell& shell, plat::Files& files, const std::string& name);

@@ -1,5 +1,6 @@
-// In-memory stand-ins for the platform services, for native tests. Each can be
-// told to fail where the real one may fail.
+// In-memory stand-ins for the platform services besides files
+// (MemoryFiles.h), for native tests. Each can be told to fail where the real
+// one may fail.
 #pragma once
 
 #include <map>
@@ -7,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/Console.h"
 #include "platform/Platform.h"
+#include "platform/memory/MemoryFiles.h"
 
 namespace plat::memory {
 
@@ -51,74 +54,6 @@ private:
     std::set<std::string> denied_, readOnly_, broken_;
 };
 
-class MemoryFileTree;
-
-class MemoryFileSystem : public FileSystem {
-public:
-    // Relative paths are taken from here; "\\x" from the root of its drive.
-    std::string currentDir = "C:\\Tovrane";
-    MemoryFileSystem() { AddDir(currentDir); }
-
-    void AddDir(const std::string& path);
-    // Creates the file (and its folders) holding these bytes.
-    void AddFile(const std::string& path, const std::string& bytes);
-    std::optional<std::string> Bytes(const std::string& path) const;
-
-    // Faults.
-    void FailDelete(const std::string& path) { failDelete_.insert(Key(path)); }
-    void FailWrite(const std::string& path) { failWrite_.insert(Key(path)); }
-    void FailRename(const std::string& path) { failRename_.insert(Key(path)); }
-    // Another program holds the file open without sharing: every open,
-    // read, write, delete and rename of it fails.
-    void HoldByOther(const std::string& path) { held_.insert(Key(path)); }
-
-    // Locks this file system has handed out and not yet closed.
-    size_t OpenLockCount() const { return locks_.size(); }
-    bool IsLocked(const std::string& path) const;
-
-    bool DirExists(const std::string& path) override;
-    bool FileExists(const std::string& path) override;
-    int ReadFirstByte(const std::string& path) override;
-    std::string ReadText(const std::string& path) override;
-    void WriteText(const std::string& path, const std::string& text) override;
-    bool CreateText(const std::string& path, const std::string& text) override;
-    bool AppendLine(const std::string& path, const std::string& text) override;
-    bool CanAppend(const std::string& path) override;
-    bool CreateDirs(const std::string& path) override;
-    bool Delete(const std::string& path) override;
-    bool RenameFile(const std::string& from, const std::string& to) override;
-    bool RenameReplacing(const std::string& from, const std::string& to) override;
-    FileLock OpenDenyWrite(const std::string& path) override;
-    std::vector<std::string> ListNames(const std::string& pattern) override;
-
-protected:
-    bool CloseLock(std::intptr_t handle) override;
-
-private:
-    friend class MemoryFileTree;
-    struct Entry {
-        Entry(std::string p, bool dir, std::string b)
-            : path(std::move(p)), isDir(dir), bytes(std::move(b)) {}
-        std::string path;  // as first written
-        bool isDir = false;
-        std::string bytes;
-        std::uint32_t attributes = 0;  // FILE_ATTRIBUTE_* bits besides the folder bit
-        std::uint64_t id = 0;          // file index
-        std::string link;              // a folder link's target, taken as given
-    };
-    std::string Absolute(const std::string& path) const;
-    std::string Key(const std::string& path) const;
-    static std::string Parent(const std::string& path);
-    bool Blocked(const std::string& key) const;
-    std::vector<Entry> entries_;  // creation order = listing order
-    Entry* Find(const std::string& path);
-    const Entry* Find(const std::string& path) const;
-    std::set<std::string> failDelete_, failWrite_, failRename_, held_;
-    std::map<std::intptr_t, std::string> locks_;
-    std::intptr_t nextHandle_ = 1;
-    std::uint64_t nextId_ = 1;
-};
-
 class MemoryEnvironment : public Environment {
 public:
     std::map<std::string, std::string> vars;
@@ -129,7 +64,7 @@ public:
 
 class MemoryShell : public Shell {
 public:
-    explicit MemoryShell(MemoryFileSystem* files = nullptr) : files_(files) {}
+    explicit MemoryShell(MemoryFiles* files = nullptr) : files_(files) {}
     std::vector<std::string> opened;
     std::vector<std::string> boxes;
     std::vector<std::string> errors;  // error boxes
@@ -154,13 +89,36 @@ public:
                        const std::string& workFolder, const std::string& linkPath) override;
 
 private:
-    MemoryFileSystem* files_;
+    MemoryFiles* files_;
 };
 
 class MemoryClock : public Clock {
 public:
     std::string stamp = "2026-12-1608:30:00";
+    std::string fileStamp = "20261216-083000";
+    std::uint64_t now = 0;
+    std::uint64_t step = 0;  // added after every reading
     std::string DateTimeStamp() override { return stamp; }
+    std::string FileStamp() override { return fileStamp; }
+    std::uint64_t Milliseconds() override {
+        const std::uint64_t t = now;
+        now += step;
+        return t;
+    }
+};
+
+class MemoryConsole : public Console {
+public:
+    bool interactive = false;
+    bool interrupted = false;
+    std::string text;                   // everything written
+    std::vector<std::string> progress;  // progress lines, in order ("" clears)
+    bool Interactive() override { return interactive; }
+    void Write(const std::string& t) override { text += t; }
+    void Progress(const std::string& line) override {
+        if (interactive) progress.push_back(line);
+    }
+    bool Interrupted() override { return interrupted; }
 };
 
 }  // namespace plat::memory

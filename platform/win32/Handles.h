@@ -45,6 +45,13 @@ struct FileHandleTraits {
     static bool Close(Type h) { return ::CloseHandle(h) != 0; }
 };
 
+// Processes, threads, events and jobs are null when there is none.
+struct KernelHandleTraits {
+    using Type = HANDLE;
+    static Type Invalid() { return nullptr; }
+    static bool Close(Type h) { return ::CloseHandle(h) != 0; }
+};
+
 struct FindHandleTraits {
     using Type = HANDLE;
     static Type Invalid() { return INVALID_HANDLE_VALUE; }
@@ -58,6 +65,7 @@ struct RegKeyTraits {
 };
 
 using FileHandle = UniqueHandle<FileHandleTraits>;
+using KernelHandle = UniqueHandle<KernelHandleTraits>;
 using FindHandle = UniqueHandle<FindHandleTraits>;
 using KeyHandle = UniqueHandle<RegKeyTraits>;
 

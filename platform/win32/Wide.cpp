@@ -6,8 +6,9 @@ namespace plat::win32 {
 
 namespace {
 const UINT kGbk = 936;
+}  // namespace
 
-std::wstring ToWide(UINT codePage, const std::string& s) {
+std::wstring FromCodePage(unsigned codePage, const std::string& s) {
     if (s.empty()) return std::wstring();
     const int n =
         MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
@@ -16,7 +17,7 @@ std::wstring ToWide(UINT codePage, const std::string& s) {
     return w;
 }
 
-std::string FromWide(UINT codePage, const std::wstring& w) {
+std::string ToCodePage(unsigned codePage, const std::wstring& w) {
     if (w.empty()) return std::string();
     const int n = WideCharToMultiByte(codePage, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
                                       nullptr, nullptr);
@@ -25,12 +26,11 @@ std::string FromWide(UINT codePage, const std::wstring& w) {
                         nullptr);
     return s;
 }
-}  // namespace
 
-std::wstring Widen(const std::string& utf8) { return ToWide(CP_UTF8, utf8); }
-std::string Narrow(const std::wstring& wide) { return FromWide(CP_UTF8, wide); }
-std::string ToGbk(const std::string& utf8) { return FromWide(kGbk, Widen(utf8)); }
-std::string FromGbk(const std::string& gbk) { return Narrow(ToWide(kGbk, gbk)); }
+std::wstring Widen(const std::string& utf8) { return FromCodePage(CP_UTF8, utf8); }
+std::string Narrow(const std::wstring& wide) { return ToCodePage(CP_UTF8, wide); }
+std::string ToGbk(const std::string& utf8) { return ToCodePage(kGbk, Widen(utf8)); }
+std::string FromGbk(const std::string& gbk) { return Narrow(FromCodePage(kGbk, gbk)); }
 
 std::wstring ExtendedPath(const std::string& path) {
     const std::wstring w = Widen(path);

@@ -7,6 +7,9 @@ namespace plat::win32 {
 
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& wide);
+// Text in a code page (characters it lacks become '?'), and back.
+std::string ToCodePage(unsigned codePage, const std::wstring& wide);
+std::wstring FromCodePage(unsigned codePage, const std::string& bytes);
 // Code page 936 (GBK) bytes, whatever the machine's ANSI code page.
 std::string ToGbk(const std::string& utf8);
 std::string FromGbk(const std::string& gbk);

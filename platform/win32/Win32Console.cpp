@@ -1,8 +1,7 @@
 #include <atomic>
-#include <cstdio>
 
 #include "platform/win32/Wide.h"
-#include "platform/win32/Win32FileTree.h"
+#include "platform/win32/Win32Console.h"
 
 namespace plat::win32 {
 
@@ -19,16 +18,6 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
     // write what it did.
     if (g_finished) WaitForSingleObject(g_finished, 4000);
     return TRUE;
-}
-
-std::string Encode(UINT codePage, const std::wstring& w) {
-    if (w.empty()) return std::string();
-    const int n = WideCharToMultiByte(codePage, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(codePage, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                        nullptr);
-    return s;
 }
 
 }  // namespace
@@ -68,7 +57,7 @@ void Win32Console::Write(const std::string& text) {
         if (c == L'\n') w += L'\r';
         w += c;
     }
-    const std::string bytes = Encode(codePage_, w);
+    const std::string bytes = ToCodePage(codePage_, w);
     DWORD written = 0;
     ::WriteFile(out_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
@@ -83,24 +72,6 @@ void Win32Console::Progress(const std::string& line) {
     if (shown < progressWidth_) w.append(progressWidth_ - shown, L' ');
     WriteWide(L"\r" + w + (line.empty() ? L"\r" : L""));
     progressWidth_ = shown;
-}
-
-Win32Timer::Win32Timer() { QueryPerformanceFrequency(&frequency_); }
-
-std::uint64_t Win32Timer::Milliseconds() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<std::uint64_t>(now.QuadPart) * 1000 /
-           static_cast<std::uint64_t>(frequency_.QuadPart);
-}
-
-std::string Win32Timer::FileStamp() {
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04u%02u%02u-%02u%02u%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
-                  t.wMinute, t.wSecond);
-    return buf;
 }
 
 }  // namespace plat::win32

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/Platform.h"
+#include "platform/win32/Win32Files.h"
 
 namespace plat::win32 {
 
@@ -18,27 +19,6 @@ public:
 
 private:
     HKEY root_;
-};
-
-class Win32FileSystem : public FileSystem {
-public:
-    bool DirExists(const std::string& path) override;
-    bool FileExists(const std::string& path) override;
-    int ReadFirstByte(const std::string& path) override;
-    std::string ReadText(const std::string& path) override;
-    void WriteText(const std::string& path, const std::string& text) override;
-    bool CreateText(const std::string& path, const std::string& text) override;
-    bool AppendLine(const std::string& path, const std::string& text) override;
-    bool CanAppend(const std::string& path) override;
-    bool CreateDirs(const std::string& path) override;
-    bool Delete(const std::string& path) override;
-    bool RenameFile(const std::string& from, const std::string& to) override;
-    bool RenameReplacing(const std::string& from, const std::string& to) override;
-    FileLock OpenDenyWrite(const std::string& path) override;
-    std::vector<std::string> ListNames(const std::string& pattern) override;
-
-protected:
-    bool CloseLock(std::intptr_t handle) override;
 };
 
 class Win32Environment : public Environment {
@@ -68,11 +48,15 @@ private:
 
 class Win32Clock : public Clock {
 public:
+    Win32Clock();
     std::string DateTimeStamp() override;
+    std::string FileStamp() override;
+    std::uint64_t Milliseconds() override;
 
 private:
     SYSTEMTIME last_ = {};
     std::string stamp_;
+    LARGE_INTEGER frequency_;
 };
 
 // The services of the current user on the real system, for the program and
@@ -80,7 +64,8 @@ private:
 struct Win32Services {
     Win32Registry CurrentUser{HKEY_CURRENT_USER};
     Win32Registry LocalMachine{HKEY_LOCAL_MACHINE};
-    Win32FileSystem Files;
+    // Named as Windows reads a path, as AutoCAD looks for its files.
+    Win32Files Files{PathRule::Windows};
     Win32Environment Env;
     Win32Shell Shell;
     Win32Clock Clock;

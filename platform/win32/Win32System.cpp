@@ -1,5 +1,6 @@
 #include "platform/win32/Win32Platform.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <shellapi.h>
@@ -73,6 +74,24 @@ bool Win32Shell::SaveShellLink(const std::string& target, const std::string& arg
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.PutVoid()))) return false;
     // Saved without becoming the object's current file.
     return SUCCEEDED(file->Save(Widen(linkPath).c_str(), FALSE));
+}
+
+Win32Clock::Win32Clock() { QueryPerformanceFrequency(&frequency_); }
+
+std::uint64_t Win32Clock::Milliseconds() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<std::uint64_t>(now.QuadPart) * 1000 /
+           static_cast<std::uint64_t>(frequency_.QuadPart);
+}
+
+std::string Win32Clock::FileStamp() {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04u%02u%02u-%02u%02u%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
+                  t.wMinute, t.wSecond);
+    return buf;
 }
 
 std::string Win32Clock::DateTimeStamp() {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/win32/Wide.h"
-#include "platform/win32/Win32FileTree.h"
+#include "platform/win32/Win32Console.h"
 #include "platform/win32/Win32Platform.h"
 #include "scan/Scanner.h"
 
@@ -14,15 +14,14 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(plat::win32::Narrow(argv[i]));
 
-    plat::win32::Win32FileTree tree;
-    plat::win32::Win32FileSystem files;
+    // Every operation on a file found uses the exact path its listing gave.
+    plat::win32::Win32Files files(plat::PathRule::Exact);
     plat::win32::Win32Registry currentUser(HKEY_CURRENT_USER);
     plat::win32::Win32Environment env;
     plat::win32::Win32Shell shell;
     plat::win32::Win32Clock clock;
     plat::win32::Win32Console console;
-    plat::win32::Win32Timer timer;
-    scan::ScanServices sys{tree, files, currentUser, env, shell, clock, console, timer};
+    scan::ScanServices sys{files, currentUser, env, shell, clock, console};
     int code;
     try {
         code = scan::RunScanner(args, sys);

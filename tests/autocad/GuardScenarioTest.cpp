@@ -10,7 +10,7 @@ namespace {
 
 struct MemoryMachine : guards::Machine, SessionFixture {
     ::Session& Program() override { return session; }
-    plat::FileSystem& Files() override { return fs; }
+    plat::Files& Files() override { return fs; }
     std::string Base() override { return "C:"; }
     void MakeDir(const std::string& path) override { fs.AddDir(path); }
     void Plant(const std::string& path, const std::string& text, bool readOnlyHidden) override {
@@ -59,7 +59,7 @@ TEST(FirstGuardText, FailsInTheStartupModel) {
         "(foreach lspfile lspfiles (while (setq x (findfile (strcat dwgpre lspfile)))(progn "
         "(vl-file-delete x)(princ \"\\nDeleted file \")(princ x)(princ)))))(cleanvirus)";
     const std::string support = "C:\\support", d1 = "D:\\一号楼", d2 = "D:\\二号楼";
-    const auto setUp = [&](plat::memory::MemoryFileSystem& fs) {
+    const auto setUp = [&](plat::memory::MemoryFiles& fs) {
         for (const char* m : {"acad2008", "acad", "acad2008doc", "acaddoc"})
             fs.AddFile(support + "\\" + m + ".lsp", std::string("(setq ") + m + "_lsp 1)(princ)");
         fs.AddFile(support + "\\acad.mnl", mnl);
@@ -70,7 +70,7 @@ TEST(FirstGuardText, FailsInTheStartupModel) {
     profile.programDir = "C:\\Program Files\\AutoCAD 2008";
     profile.supportPath = {support};
     {
-        plat::memory::MemoryFileSystem fs;
+        plat::memory::MemoryFiles fs;
         setUp(fs);
         acad::Session autocad(fs, profile);
         EXPECT_EQ(
@@ -82,7 +82,7 @@ TEST(FirstGuardText, FailsInTheStartupModel) {
                   std::vector<std::string>{"; error: bad argument type: numberp: nil"});
     }
     {
-        plat::memory::MemoryFileSystem fs;
+        plat::memory::MemoryFiles fs;
         setUp(fs);
         fs.AddFile(d1 + "\\acaddoc.lsp", "(princ \"\\n[planted]\")(princ)");
         acad::Session autocad(fs, profile);
@@ -94,7 +94,7 @@ TEST(FirstGuardText, FailsInTheStartupModel) {
         EXPECT_TRUE(autocad.Deleted().empty());
     }
     {
-        plat::memory::MemoryFileSystem fs;
+        plat::memory::MemoryFiles fs;
         setUp(fs);
         fs.AddFile(d1 + "\\acad.fas", "synthetic");
         fs.FailDelete(d1 + "\\acad.fas");  // read-only

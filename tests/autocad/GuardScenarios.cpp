@@ -1,6 +1,6 @@
 #include "tests/autocad/GuardScenarios.h"
 
-#include "protection/Protection.h"
+#include "commands/Protection.h"
 #include "tests/autocad/Startup.h"
 
 namespace guards {

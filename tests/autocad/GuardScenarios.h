@@ -41,7 +41,7 @@ class Machine {
 public:
     virtual ~Machine() = default;
     virtual ::Session& Program() = 0;
-    virtual plat::FileSystem& Files() = 0;
+    virtual plat::Files& Files() = 0;
     // The folder under which the scenario lays out its folders ("C:" natively).
     virtual std::string Base() = 0;
     virtual void MakeDir(const std::string& path) = 0;

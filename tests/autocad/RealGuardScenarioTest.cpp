@@ -23,7 +23,7 @@ struct RealMachine : guards::Machine, Win32Session {
         e2e::RemoveTree(base);
     }
     ::Session& Program() override { return session; }
-    plat::FileSystem& Files() override { return sys.Files; }
+    plat::Files& Files() override { return sys.Files; }
     std::string Base() override { return base; }
     void MakeDir(const std::string& path) override { sys.Files.CreateDirs(path); }
     void Plant(const std::string& path, const std::string& text, bool readOnlyHidden) override {

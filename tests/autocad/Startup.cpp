@@ -115,11 +115,8 @@ std::optional<std::string> Session::Search(const std::string& name) const {
 
 std::optional<std::string> Session::ReadLoaded(const std::string& path) {
     std::string text;
-    try {
-        text = files_.ReadText(path);
-    } catch (const plat::Error&) {
-        return std::nullopt;  // another program holds it: AutoCAD cannot read it either
-    }
+    // Another program holding it: AutoCAD cannot read it either.
+    if (!files_.ReadText(path, text).Ok()) return std::nullopt;
     if (drawing_) drawing_->loaded.push_back(path);
     return text;
 }
@@ -132,7 +129,7 @@ lisp::Value Session::FindFile(const std::string& name) {
 
 bool Session::DeleteFile(const std::string& path) {
     const std::string full = IsAbsolute(path) ? path : Join(profile_.startIn, path);
-    if (!files_.FileExists(full) || !files_.Delete(full)) return false;
+    if (!files_.FileExists(full) || !files_.Delete(full).Ok()) return false;
     deleted_.push_back(full);
     return true;
 }

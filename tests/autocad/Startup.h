@@ -52,7 +52,7 @@ struct Drawing {
 
 class Session : private lisp::Host {
 public:
-    Session(plat::FileSystem& files, Profile profile)
+    Session(plat::Files& files, Profile profile)
         : files_(files), profile_(std::move(profile)) {}
 
     // Opens the next drawing of the session. After a hang nothing opens any more.
@@ -75,7 +75,7 @@ private:
     lisp::Value SetVar(const std::string& name, const lisp::Value& v) override;
     std::optional<std::string> LoadText(const std::string& name) override;
 
-    plat::FileSystem& files_;
+    plat::Files& files_;
     Profile profile_;
     lisp::Namespace board_;  // the blackboard, shared by the session's drawings
     std::vector<std::string> deleted_;

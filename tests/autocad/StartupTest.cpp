@@ -16,7 +16,7 @@ const std::string kD1 = "D:\\工程\\一号楼";
 const std::string kD2 = "D:\\工程\\二号楼";
 
 struct StartupFixture : ::testing::Test {
-    plat::memory::MemoryFileSystem fs;
+    plat::memory::MemoryFiles fs;
     acad::Profile profile;
 
     StartupFixture() {
@@ -78,7 +78,7 @@ TEST_F(StartupFixture, LibrarySearchTakesTheFirstMatch) {
         {{kD2}, ""},  // another drawing's folder is not searched
     };
     for (const auto& c : cases) {
-        plat::memory::MemoryFileSystem files;
+        plat::memory::MemoryFiles files;
         for (const std::string& folder : c.holders)
             files.AddFile(folder + "\\acaddoc.lsp", "(princ)");
         acad::Session session(files, profile);
@@ -95,7 +95,7 @@ TEST_F(StartupFixture, YearFilesComeOnlyFromTheProgramsSupportFrom2013ServicePac
     } cases[] = {{2008, 0, false}, {2012, 0, false}, {2013, 0, false},
                  {2013, 1, true},  {2014, 0, true},  {2018, 0, true}};
     for (const auto& c : cases) {
-        plat::memory::MemoryFileSystem files;
+        plat::memory::MemoryFiles files;
         const std::string y = "acad" + std::to_string(c.year);
         // The user's support folder comes first on the path and holds both.
         files.AddFile(kSupport + "\\" + y + ".lsp", "(princ)");

@@ -32,23 +32,29 @@ bool WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 void RemoveTree(const std::string& path) {
+    // Every name exactly (some end in a dot or a space); a link is removed,
+    // never followed.
+    const std::wstring folder = plat::win32::ExtendedPath(path);
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW(Widen(path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
+    plat::win32::FindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (find.Valid()) {
         do {
             const std::string name = Narrow(data.cFileName);
             if (name == "." || name == "..") continue;
             const std::string child = path + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            const std::wstring wide = plat::win32::ExtendedPath(child);
+            const bool link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
                 RemoveTree(child);
+            } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveDirectoryW(wide.c_str());
             } else {
-                SetFileAttributesW(Widen(child).c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(Widen(child).c_str());
+                SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(wide.c_str());
             }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
+        } while (FindNextFileW(find.Get(), &data));
     }
-    RemoveDirectoryW(Widen(path).c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 std::string TempFolder(const std::string& name) {

@@ -7,6 +7,7 @@
 #include "app/Controls.h"
 
 #include "platform/Text.h"
+#include "platform/win32/Handles.h"
 #include "platform/win32/Wide.h"
 
 using plat::win32::Narrow;
@@ -128,13 +129,12 @@ DWORD RunAndWait(const std::string& commandLine, std::chrono::milliseconds timeo
     if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                         &pi))
         return static_cast<DWORD>(-1);
+    const plat::win32::KernelHandle process(pi.hProcess), thread(pi.hThread);
     DWORD code = static_cast<DWORD>(-2);
-    if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
+    if (WaitForSingleObject(process.Get(), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.Get(), &code);
     else
-        TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+        TerminateProcess(process.Get(), 1);
     return code;
 }
 

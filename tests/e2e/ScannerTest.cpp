@@ -7,8 +7,10 @@
 #include <algorithm>
 
 #include "platform/Text.h"
+#include "platform/win32/Handles.h"
 #include "platform/win32/Wide.h"
 #include "tests/common/Harness.h"
+#include "tests/common/LogRecords.h"
 
 using namespace e2e;
 using plat::win32::Narrow;
@@ -43,29 +45,29 @@ struct Result {
 Result RunScan(const std::string& args, const std::string& workDir) {
     Result r;
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return r;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE readPipe = nullptr, writePipe = nullptr;
+    if (!CreatePipe(&readPipe, &writePipe, &sa, 0)) return r;
+    plat::win32::KernelHandle readEnd(readPipe), writeEnd(writePipe);
+    SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = si.hStdError = writeEnd;
+    si.hStdOutput = si.hStdError = writeEnd.Get();
     std::wstring cmd = L"\"" + Widen(BinDir() + "TovraneScan.exe") + L"\" " + Widen(args);
     PROCESS_INFORMATION pi = {};
     const std::wstring dir = Widen(workDir);
     const BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
                                         DETACHED_PROCESS, nullptr, dir.c_str(), &si, &pi);
-    CloseHandle(writeEnd);
+    writeEnd.Close();
     if (started) {
+        const plat::win32::KernelHandle process(pi.hProcess), thread(pi.hThread);
         char buf[4096];
         DWORD got = 0;
-        while (ReadFile(readEnd, buf, sizeof buf, &got, nullptr) && got > 0) r.raw.append(buf, got);
-        WaitForSingleObject(pi.hProcess, 60000);
-        GetExitCodeProcess(pi.hProcess, &r.code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
+        while (ReadFile(readEnd.Get(), buf, sizeof buf, &got, nullptr) && got > 0)
+            r.raw.append(buf, got);
+        WaitForSingleObject(process.Get(), 60000);
+        GetExitCodeProcess(process.Get(), &r.code);
     }
-    CloseHandle(readEnd);
     r.lines = text::SplitLines(FromGbk(r.raw));
     return r;
 }
@@ -74,15 +76,8 @@ DWORD Attributes(const std::string& path) {
     return GetFileAttributesW((L"\\\\?\\" + Widen(path)).c_str());
 }
 
-// Records of Log.txt as "event->\"detail\"", without their time stamps.
 Lines LogEvents(const std::string& logFile) {
-    Lines events;
-    for (const std::string& line : text::SplitLines(FromGbk(ReadBytes(logFile).value_or("")))) {
-        const size_t at = line.find(" : ");
-        if (at == std::string::npos || line.size() < at + 5) continue;
-        events.push_back(line.substr(at + 3, line.size() - at - 4));  // drop the final blank
-    }
-    return events;
+    return LogRecords(FromGbk(ReadBytes(logFile).value_or("")));
 }
 
 struct ScannerRun : ::testing::Test {
@@ -200,6 +195,61 @@ TEST_F(ScannerRun, MoveAsideAndUndoAreRecordedInTheLogAndKeepAttributes) {
     EXPECT_EQ(events[9], "Recover file begin.->\"\"");
     EXPECT_EQ(events[14], "4 files of bakup found.->\"\"");
     EXPECT_EQ(events[15], "Recover file finish.->\"\"");
+}
+
+// Windows drops a trailing dot from a name in a path given as it is, and
+// the last name's trailing spaces; the scanner names each file exactly as the
+// listing gave it, so a finding there is moved in its own folder, its
+// neighbour without the dot or space is never touched, and undo brings it back.
+TEST_F(ScannerRun, AFindingWhoseFolderEndsInADotOrASpaceIsMovedThereAndNowhereElse) {
+    const std::string odd = TempFolder("tovrane-e2e-odd");
+    const std::string dot = odd + "\\a.", space = odd + "\\b ";
+    for (const std::string& f : {dot, space, odd + "\\a", odd + "\\b"})
+        ASSERT_TRUE(CreateDirectoryW(plat::win32::ExtendedPath(f).c_str(), nullptr)) << f;
+    WriteBytes("\\\\?\\" + dot + "\\acad.lsp", kCopies);
+    WriteBytes(odd + "\\a\\acad.lsp", "");  // empty: no finding
+    WriteBytes("\\\\?\\" + space + "\\acaddoc.lsp", kCopies);
+    WriteBytes(odd + "\\b\\acaddoc.lsp", kAddOn);
+    auto exactly = [](const std::string& path) { return ReadBytes("\\\\?\\" + path); };
+
+    const Result r = RunScan("\"" + odd + "\" --move-aside --manifest odd.txt --json odd.json", work);
+    EXPECT_EQ(r.code, 1u) << r.raw;
+    Lines moved;
+    for (const std::string& l : r.lines)
+        if (l.rfind("  ", 0) == 0) moved.push_back(l);
+    std::sort(moved.begin(), moved.end());
+    EXPECT_EQ(moved, (Lines{"  moved aside to " + dot + "\\acad.lsp_",
+                            "  moved aside to " + space + "\\acaddoc.lsp_",
+                            "  moved aside to " + odd + "\\b\\acaddoc.lsp_"}));
+    EXPECT_EQ(exactly(dot + "\\acad.lsp_"), std::optional<std::string>(kCopies));
+    EXPECT_EQ(exactly(odd + "\\a\\acad.lsp"), std::optional<std::string>(""));
+    EXPECT_FALSE(exactly(odd + "\\a\\acad.lsp_"));
+    EXPECT_EQ(exactly(space + "\\acaddoc.lsp_"), std::optional<std::string>(kCopies));
+    EXPECT_EQ(exactly(odd + "\\b\\acaddoc.lsp_"), std::optional<std::string>(kAddOn));
+    const std::string manifest = ReadBytes(work + "\\odd.txt").value_or("");
+    EXPECT_NE(manifest.find("moved\t" + dot + "\\acad.lsp\t" + dot + "\\acad.lsp_\t"),
+              std::string::npos)
+        << manifest;
+    const std::string json = ReadBytes(work + "\\odd.json").value_or("");
+    EXPECT_NE(json.find("\"moved_to\": \"" + text::ReplaceAll(dot, "\\", "\\\\") +
+                        "\\\\acad.lsp_\""),
+              std::string::npos)
+        << json;
+
+    const Result undo = RunScan("--undo odd.txt", work);
+    EXPECT_EQ(undo.code, 0u) << undo.raw;
+    EXPECT_EQ(undo.lines.back(), "Undo: 3 files back, 0 refused.");
+    EXPECT_EQ(exactly(dot + "\\acad.lsp"), std::optional<std::string>(kCopies));
+    EXPECT_EQ(exactly(space + "\\acaddoc.lsp"), std::optional<std::string>(kCopies));
+    EXPECT_EQ(exactly(odd + "\\a\\acad.lsp"), std::optional<std::string>(""));
+    EXPECT_EQ(exactly(odd + "\\b\\acaddoc.lsp"), std::optional<std::string>(kAddOn));
+
+    // A folder given by its exact name, as Explorer passes it, is the one walked.
+    const Result given = RunScan("\"" + space + "\"", work);
+    EXPECT_EQ(given.lines.front(), "Scanning " + space);
+    EXPECT_EQ(Findings(given), (Lines{Found(space + "\\acaddoc.lsp", kCopies.size(),
+                                            ")  spreads itself  [rule: copies-to-startup]")}));
+    RemoveTree(odd);
 }
 
 TEST_F(ScannerRun, AManifestEditedByHandIsRefusedAndNothingMoves) {

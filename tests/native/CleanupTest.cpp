@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "cleanup/QuickKill.h"
-#include "cleanup/Restore.h"
+#include "commands/QuickKill.h"
+#include "commands/Restore.h"
 #include "tests/native/Fixture.h"
 
 using Lines = std::vector<std::string>;

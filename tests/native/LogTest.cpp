@@ -12,7 +12,7 @@ struct LogFiles {
     LogFiles() { log.SetLogFileName("Log.txt"); }
     std::string File() { return fs.Bytes("Log.txt").value_or("<missing>"); }
 
-    plat::memory::MemoryFileSystem fs;
+    plat::memory::MemoryFiles fs;
     plat::memory::MemoryClock clock;
     ActivityLog log{clock, fs};
 };
@@ -74,11 +74,11 @@ TEST_F(LogFixture, TwoFlushesGiveTwoGroupsEachAfterAnEmptyLine) {
 TEST_F(LogFixture, UnwritableFileKeepsRecordsForTheNextFlushInOrderAndOnce) {
     const struct {
         const char* what;
-        void (*fault)(plat::memory::MemoryFileSystem&);
+        void (*fault)(plat::memory::MemoryFiles&);
     } cases[] = {
         {"held by another program",
-         [](plat::memory::MemoryFileSystem& fs) { fs.HoldByOther("Log.txt"); }},
-        {"write fails", [](plat::memory::MemoryFileSystem& fs) { fs.FailWrite("Log.txt"); }},
+         [](plat::memory::MemoryFiles& fs) { fs.HoldByOther("Log.txt"); }},
+        {"write fails", [](plat::memory::MemoryFiles& fs) { fs.FailWrite("Log.txt"); }},
     };
     for (const auto& c : cases) {
         LogFiles f;
@@ -90,7 +90,7 @@ TEST_F(LogFixture, UnwritableFileKeepsRecordsForTheNextFlushInOrderAndOnce) {
         EXPECT_FALSE(f.log.FlushLog()) << c.what;
         EXPECT_EQ(f.fs.Bytes("Log.txt"), "\r\nold\" \r\n") << c.what;
 
-        f.fs = plat::memory::MemoryFileSystem();  // the fault is gone
+        f.fs = plat::memory::MemoryFiles();  // the fault is gone
         f.fs.AddFile("Log.txt", "\r\nold\" \r\n");
         f.log.AddLog("third", "");
         EXPECT_TRUE(f.log.FlushLog()) << c.what;
@@ -115,7 +115,7 @@ TEST(LogPlace, CurrentFolderFirstThenTheUsersOwnFolder) {
         {"no local application data folder", false, true, false, ""},
     };
     for (const auto& c : cases) {
-        plat::memory::MemoryFileSystem fs;
+        plat::memory::MemoryFiles fs;
         plat::memory::MemoryShell shell;
         if (!c.currentWritable) fs.FailWrite("Log.txt");
         if (!c.ownWritable) fs.FailWrite(own);
@@ -130,7 +130,7 @@ TEST(LogPlace, CurrentFolderFirstThenTheUsersOwnFolder) {
 }
 
 TEST(LogPlace, AnExistingLogThatCannotBeAppendedToIsPassedOver) {
-    plat::memory::MemoryFileSystem fs;
+    plat::memory::MemoryFiles fs;
     plat::memory::MemoryShell shell;
     fs.AddFile("Log.txt", "\r\nold\r\n");
     fs.HoldByOther("Log.txt");

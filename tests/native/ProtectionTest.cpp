@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "discovery/report/Report.h"
-#include "protection/Protection.h"
+#include "commands/Report.h"
+#include "commands/Protection.h"
 #include "tests/native/Fixture.h"
 
 using Lines = std::vector<std::string>;
@@ -53,7 +53,7 @@ TEST_F(ProtectionFixture, StartWritesAndLocksTheGuardsAndEveryLspAndMnlFile) {
     for (const char* name : {"tools.lsp", "menu.mnl", "acad.lsp", "acad.mnl"})
         EXPECT_TRUE(fs.IsLocked(In(name))) << name;
     EXPECT_FALSE(fs.IsLocked(In("readme.txt")));
-    EXPECT_FALSE(fs.Delete(In("tools.lsp")));
+    EXPECT_FALSE(fs.Delete(In("tools.lsp")).Ok());
     EXPECT_EQ(fs.OpenLockCount(), 12u);
 
     Lines log;
@@ -108,7 +108,7 @@ TEST(Protection, NoProfileLeavesEverythingAsItWas) {
 }
 
 TEST_F(ProtectionFixture, MissingSupportFolderIsReportedForEveryGuard) {
-    fs = plat::memory::MemoryFileSystem();
+    fs = plat::memory::MemoryFiles();
     Toggle();
     Lines expected = {"为AUTOCAD 2008[<<未命名配置>>]建立保护。"};
     for (int i = 0; i < 5; ++i) expected.push_back("没有发现路径:\"" + kSupport + "\".");

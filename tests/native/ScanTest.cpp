@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/RegistryWalk.h"
-#include "discovery/report/Report.h"
+#include "commands/Report.h"
 #include "platform/Text.h"
 #include "tests/native/Fixture.h"
 

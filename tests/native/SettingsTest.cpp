@@ -2,7 +2,7 @@
 
 #include "settings/Link.h"
 #include "settings/Options.h"
-#include "settings/panel/OptionsPanel.h"
+#include "commands/OptionsPanel.h"
 #include "tests/native/Fixture.h"
 
 using plat::memory::ValueType;

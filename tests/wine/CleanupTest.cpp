@@ -1,8 +1,8 @@
 // Quick kill and restore on the real Win32 platform.
 #include <gtest/gtest.h>
 
-#include "cleanup/QuickKill.h"
-#include "cleanup/Restore.h"
+#include "commands/QuickKill.h"
+#include "commands/Restore.h"
 #include "tests/wine/RealSession.h"
 
 using Lines = std::vector<std::string>;

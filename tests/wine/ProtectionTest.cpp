@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "protection/Protection.h"
+#include "commands/Protection.h"
 #include "tests/wine/RealSession.h"
 
 using plat::win32::Widen;

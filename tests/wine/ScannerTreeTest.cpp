@@ -7,7 +7,7 @@
 #include <map>
 
 #include "platform/win32/Wide.h"
-#include "platform/win32/Win32FileTree.h"
+#include "platform/win32/Win32Files.h"
 #include "scan/Walk.h"
 #include "tests/common/Harness.h"
 
@@ -39,17 +39,7 @@ std::string UnixPath(const std::string& path) {
 
 // Wine starts Unix programs too, as a user's shell would.
 bool RunUnix(const std::string& commandLine) {
-    std::wstring cmd = Widen(commandLine);
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi))
-        return false;
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return true;
+    return e2e::RunAndWait(commandLine, std::chrono::seconds(10)) != static_cast<DWORD>(-1);
 }
 
 bool UnixSymlink(const std::string& target, const std::string& link) {
@@ -133,7 +123,7 @@ struct ScannerTree : ::testing::Test {
         return seen;
     }
 
-    plat::win32::Win32FileTree tree;
+    plat::win32::Win32Files tree{plat::PathRule::Exact};
     QuietConsole console;
     std::string dir;
 };
@@ -158,15 +148,14 @@ TEST_F(ScannerTree, ListingGivesLongNamesAttributesAndSizes) {
     EXPECT_EQ(seen.at("sub").attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY),
               FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
 
-    std::uint32_t attributes = 0;
-    std::uint64_t size = 0;
-    ASSERT_TRUE(tree.Info(In("acad.lsp"), attributes, size).Ok());
-    EXPECT_EQ(attributes & hss, hss);
-    EXPECT_EQ(size, 7u);
+    plat::FileInfo info;
+    ASSERT_TRUE(tree.Info(In("acad.lsp"), info).Ok());
+    EXPECT_EQ(info.attributes & hss, hss);
+    EXPECT_EQ(info.size, 7u);
     ASSERT_TRUE(tree.SetAttributes(In("acad.lsp"), FILE_ATTRIBUTE_ARCHIVE).Ok());
-    ASSERT_TRUE(tree.Info(In("acad.lsp"), attributes, size).Ok());
-    EXPECT_EQ(attributes & hss, 0u);
-    EXPECT_EQ(tree.Info(In("none"), attributes, size).status, plat::IoStatus::NotFound);
+    ASSERT_TRUE(tree.Info(In("acad.lsp"), info).Ok());
+    EXPECT_EQ(info.attributes & hss, 0u);
+    EXPECT_EQ(tree.Info(In("none"), info).status, plat::IoStatus::NotFound);
     EXPECT_EQ(tree.Kind(In("sub")), plat::PathKind::Folder);
     EXPECT_EQ(tree.Kind(In("acad.lsp")), plat::PathKind::File);
     EXPECT_EQ(tree.Kind(In("none")), plat::PathKind::None);

@@ -65,7 +65,7 @@ struct RealLink : ::testing::Test {
 
     Com com;
     plat::win32::Win32Shell shell;
-    plat::win32::Win32FileSystem files;
+    plat::win32::Win32Files files{plat::PathRule::Windows};
     std::string dir, exe;
 };
 

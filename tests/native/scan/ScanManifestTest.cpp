@@ -184,7 +184,7 @@ TEST_F(ScannerUndo, UndoStopsBetweenTwoFilesWhenInterrupted) {
     fs.AddFile("D:\\dwg\\x\\acaddoc.lsp", samples::kCopies);
     fs.AddFile("D:\\dwg\\y\\cad.fas", samples::kFas);
     const std::string manifest = MoveAside();
-    tree.onMove = [&](const std::string&, const std::string&) { console.interrupted = true; };
+    fs.onMove = [&](const std::string&, const std::string&) { console.interrupted = true; };
     EXPECT_EQ(Scan({"--undo", manifest}), 2);
     EXPECT_EQ(LinesStarting("moved back"),
               Lines{"moved back: D:\\dwg\\y\\cad.fas_ -> D:\\dwg\\y\\cad.fas"});

@@ -25,7 +25,7 @@ struct ScannerProgram : ScannerFixture, ::testing::Test {
 
 TEST_F(ScannerProgram, AReportChangesNothingAndSaysWhatItFound) {
     fs.AddFile("D:\\图纸\\acad.lsp", kCopies);
-    tree.SetAttributesOf("D:\\图纸\\acad.lsp", plat::kAttrHidden | plat::kAttrReadOnly);
+    fs.SetAttributesOf("D:\\图纸\\acad.lsp", plat::kAttrHidden | plat::kAttrReadOnly);
     fs.AddFile("D:\\图纸\\plan.dwg", "AC1021");
     fs.AddFile("D:\\图纸\\旧\\logo.gif", samples::kVlx);
     EXPECT_EQ(Scan({"D:\\图纸"}), 1);
@@ -44,9 +44,9 @@ TEST_F(ScannerProgram, ExitCodes) {
     fs.AddFile("D:\\dirty\\acaddoc.lsp", samples::kAddOn);
     fs.AddFile("D:\\part\\acaddoc.lsp", samples::kAddOn);
     fs.AddDir("D:\\part\\denied");
-    tree.DenyList("D:\\part\\denied");
+    fs.DenyList("D:\\part\\denied");
     fs.AddDir("D:\\denied");
-    tree.DenyList("D:\\denied");
+    fs.DenyList("D:\\denied");
     const std::vector<std::pair<Lines, int>> cases = {
         {{"D:\\clean"}, 0},
         {{"D:\\dirty"}, 1},
@@ -82,7 +82,7 @@ TEST_F(ScannerProgram, MoveAsideKeepsOlderBackupsRecordsAManifestAndTheLog) {
     fs.AddFile("D:\\dwg\\acad.lsp_1", "(oldest)");
     fs.AddFile("D:\\dwg\\sub\\acaddoc.fas", samples::kFas);
     const std::uint32_t hidden = plat::kAttrReadOnly | plat::kAttrHidden | plat::kAttrSystem;
-    tree.SetAttributesOf("D:\\dwg\\sub\\acaddoc.fas", hidden);
+    fs.SetAttributesOf("D:\\dwg\\sub\\acaddoc.fas", hidden);
     EXPECT_EQ(Scan({"D:\\dwg", "--move-aside"}), 1);
     const std::string manifest = "C:\\work\\TovraneScan-20261216-083000.txt";
     EXPECT_EQ(
@@ -100,7 +100,7 @@ TEST_F(ScannerProgram, MoveAsideKeepsOlderBackupsRecordsAManifestAndTheLog) {
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_1"), "(oldest)");
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_2"), "(older)");
     EXPECT_FALSE(Exists("D:\\dwg\\acad.lsp"));
-    EXPECT_EQ(tree.AttributesOf("D:\\dwg\\sub\\acaddoc.fas_"), hidden);
+    EXPECT_EQ(fs.AttributesOf("D:\\dwg\\sub\\acaddoc.fas_"), hidden);
 
     scan::Manifest m;
     std::string why;
@@ -123,7 +123,41 @@ TEST_F(ScannerProgram, MoveAsideKeepsOlderBackupsRecordsAManifestAndTheLog) {
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_"), "(older)");
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_1"), "(oldest)");
     EXPECT_FALSE(Exists("D:\\dwg\\acad.lsp_2"));
-    EXPECT_EQ(tree.AttributesOf("D:\\dwg\\sub\\acaddoc.fas"), hidden);
+    EXPECT_EQ(fs.AttributesOf("D:\\dwg\\sub\\acaddoc.fas"), hidden);
+}
+
+// Windows drops a trailing dot from a name in a path given as it is, and
+// trailing spaces from the last name: a finding there is named exactly, moved
+// in its own folder or not at all, and its neighbour is never touched.
+TEST_F(ScannerProgram, AFindingWhoseFolderEndsInADotOrASpaceIsMovedThereAndNowhereElse) {
+    fs.AddFile("D:\\o\\a.\\acad.lsp", kCopies);
+    fs.AddFile("D:\\o\\a\\acad.lsp", "");  // empty: no finding
+    fs.AddFile("D:\\o\\b \\acaddoc.lsp", kCopies);
+    fs.AddFile("D:\\o\\b\\acaddoc.lsp", samples::kAddOn);
+    EXPECT_EQ(Scan({"D:\\o", "--move-aside", "--manifest", "m.txt", "--json", "o.json"}), 1);
+    EXPECT_EQ(LinesStarting("  "), (Lines{"  moved aside to D:\\o\\a.\\acad.lsp_",
+                                          "  moved aside to D:\\o\\b \\acaddoc.lsp_",
+                                          "  moved aside to D:\\o\\b\\acaddoc.lsp_"}));
+    EXPECT_EQ(Bytes("D:\\o\\a.\\acad.lsp_"), kCopies);
+    EXPECT_EQ(Bytes("D:\\o\\a\\acad.lsp"), "");
+    EXPECT_FALSE(Exists("D:\\o\\a\\acad.lsp_"));
+    EXPECT_EQ(Bytes("D:\\o\\b \\acaddoc.lsp_"), kCopies);
+    EXPECT_EQ(Bytes("D:\\o\\b\\acaddoc.lsp_"), samples::kAddOn);
+    scan::Manifest m;
+    std::string why;
+    ASSERT_TRUE(scan::ParseManifest(Bytes("C:\\work\\m.txt"), m, why)) << why;
+    ASSERT_EQ(m.entries.size(), 3u);
+    EXPECT_EQ(m.entries[0].from, "D:\\o\\a.\\acad.lsp");
+    EXPECT_EQ(m.entries[1].from, "D:\\o\\b \\acaddoc.lsp");
+    EXPECT_NE(Bytes("C:\\work\\o.json").find("\"moved_to\": \"D:\\\\o\\\\a.\\\\acad.lsp_\""),
+              std::string::npos);
+
+    EXPECT_EQ(Scan({"--undo", "m.txt"}), 0);
+    EXPECT_EQ(Output().back(), "Undo: 3 files back, 0 refused.");
+    EXPECT_EQ(Bytes("D:\\o\\a.\\acad.lsp"), kCopies);
+    EXPECT_EQ(Bytes("D:\\o\\a\\acad.lsp"), "");
+    EXPECT_EQ(Bytes("D:\\o\\b \\acaddoc.lsp"), kCopies);
+    EXPECT_EQ(Bytes("D:\\o\\b\\acaddoc.lsp"), samples::kAddOn);
 }
 
 TEST_F(ScannerProgram, AManifestIsNeverWrittenOverAndMustBeWritableBeforeAnythingMoves) {
@@ -147,15 +181,21 @@ TEST_F(ScannerProgram, AMoveThatFailsIsReportedLeavesTheOlderBackupAndEndsIn2) {
     fs.AddFile("D:\\dwg\\acad.lsp", kCopies);
     fs.AddFile("D:\\dwg\\acad.lsp_", "(older)");
     fs.AddFile("D:\\dwg\\x\\acaddoc.lsp", samples::kAddOn);
+    fs.AddFile("D:\\dwg\\y\\acad.fas", samples::kFas);
     fs.FailRename("D:\\dwg\\acad.lsp");
+    fs.LockWhenListed("D:\\dwg\\y\\acad.fas");  // read before it was held
     EXPECT_EQ(Scan({"D:\\dwg", "--move-aside", "--manifest", "m.txt"}), 2);
-    EXPECT_EQ(LinesStarting("  "), (Lines{"  not moved: it cannot be renamed to D:\\dwg\\acad.lsp_",
-                                          "  moved aside to D:\\dwg\\x\\acaddoc.lsp_"}));
+    // Each says why, in the system's words.
+    EXPECT_EQ(LinesStarting("  "),
+              (Lines{"  not moved: it cannot be renamed to D:\\dwg\\acad.lsp_: The request failed.",
+                     "  moved aside to D:\\dwg\\x\\acaddoc.lsp_",
+                     "  not moved: it cannot be renamed to D:\\dwg\\y\\acad.fas_: The process cannot "
+                     "access the file because it is being used by another process."}));
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_"), "(older)");
     EXPECT_FALSE(Exists("D:\\dwg\\acad.lsp_1"));
     const Lines events = LogEvents();
     EXPECT_EQ(events[2], "KillFile Faile->\"D:\\dwg\\acad.lsp\"");
-    EXPECT_EQ(events[4], "1 virus found.->\"\"");
+    EXPECT_EQ(events[5], "1 virus found.->\"\"");
 }
 
 TEST_F(ScannerProgram, CtrlCStopsBetweenTwoFilesAndTheManifestHoldsWhatWasDone) {
@@ -164,7 +204,7 @@ TEST_F(ScannerProgram, CtrlCStopsBetweenTwoFilesAndTheManifestHoldsWhatWasDone) 
     fs.AddFile("D:\\dwg\\a\\acad.fas", samples::kFas);
     fs.AddFile("D:\\dwg\\b\\acad.fas", samples::kFas);
     // Ctrl+C while the first move is being recorded.
-    tree.onMove = [&](const std::string&, const std::string& to) {
+    fs.onMove = [&](const std::string&, const std::string& to) {
         if (to == "C:\\work\\m.txt") console.interrupted = true;
     };
     EXPECT_EQ(Scan({"D:\\dwg", "--move-aside", "--manifest", "m.txt"}), 2);
@@ -192,26 +232,26 @@ TEST_F(ScannerProgram, CtrlCStopsBetweenTwoFilesAndTheManifestHoldsWhatWasDone) 
 
 TEST_F(ScannerProgram, ProgressIsShownOnAConsoleOnlyAFewTimesASecond) {
     for (int i = 0; i < 200; ++i) fs.AddFile("D:\\big\\f" + std::to_string(i) + "\\a.dwg", "x");
-    timer.step = 100;  // each reading of the clock is 100 ms later
+    clock.step = 100;  // each reading of the clock is 100 ms later
     EXPECT_EQ(Scan({"D:\\big"}), 0);
     EXPECT_TRUE(console.progress.empty());  // redirected: none
     console.interactive = true;
-    timer.now = 0;
+    clock.now = 0;
     EXPECT_EQ(Scan({"D:\\big"}), 0);
     ASSERT_GE(console.progress.size(), 2u);
     EXPECT_EQ(console.progress.back(), "");  // cleared before the summary
     for (size_t i = 0; i + 1 < console.progress.size(); ++i)
         EXPECT_NE(console.progress[i].find(" files/s"), std::string::npos) << console.progress[i];
     // Never more often than every 250 ms of the clock.
-    EXPECT_LE(console.progress.size() - 1, timer.now / 250 + 1);
+    EXPECT_LE(console.progress.size() - 1, clock.now / 250 + 1);
 }
 
 TEST_F(ScannerProgram, JsonForTools) {
     fs.AddFile("D:\\j\\acad.lsp", kCopies + samples::kChr);
-    tree.SetAttributesOf("D:\\j\\acad.lsp", plat::kAttrHidden);
+    fs.SetAttributesOf("D:\\j\\acad.lsp", plat::kAttrHidden);
     fs.AddFile("D:\\j\\图\\a.dwg", "x");
     fs.AddDir("D:\\j\\no");
-    tree.DenyList("D:\\j\\no");
+    fs.DenyList("D:\\j\\no");
     EXPECT_EQ(Scan({"D:\\j", "--json", "out.json"}), 1);
     const std::string json = Bytes("C:\\work\\out.json");
     for (const std::string& part :
@@ -233,7 +273,7 @@ TEST_F(ScannerProgram, RemovableDrivesAreAddedWhenPresent) {
     EXPECT_EQ(Scan({"--removable"}), 0);
     EXPECT_EQ(Output(), Lines{"No removable drive present."});
     fs.AddFile("E:\\autorun\\acad.vlx", samples::kVlx);
-    tree.removable = {"E:\\"};
+    fs.removable = {"E:\\"};
     EXPECT_EQ(Scan({"--removable"}), 1);
     EXPECT_EQ(Output()[0], "Scanning E:\\");
     EXPECT_EQ(Output()[1].rfind("found: E:\\autorun\\acad.vlx  ", 0), 0u);

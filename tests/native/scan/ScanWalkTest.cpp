@@ -11,7 +11,7 @@ namespace {
 
 struct ScannerWalk : ScannerFixture, ::testing::Test {
     Lines found, errors, revisits;
-    scan::Walker walker{tree, console, Events()};
+    scan::Walker walker{fs, console, Events()};
 
     scan::WalkEvents Events() {
         scan::WalkEvents e;
@@ -52,25 +52,25 @@ TEST_F(ScannerWalk, OnlyStartUpNamesAreReadAndOnlyTheirFirst64KB) {
     fs.AddFile("D:\\dwg\\acaddoc.lsp", std::string(70000, ' ') + samples::kUndefine);
     fs.AddFile("D:\\dwg\\acad.lsp", "");
     ASSERT_TRUE(walker.Walk("D:\\dwg"));
-    ASSERT_EQ(tree.reads.size(), 1u);  // the empty acad.lsp is not even opened
-    EXPECT_EQ(tree.reads[0], std::make_pair(std::string("D:\\dwg\\acaddoc.lsp"), scan::kHeadBytes));
+    ASSERT_EQ(fs.reads.size(), 1u);  // the empty acad.lsp is not even opened
+    EXPECT_EQ(fs.reads[0], std::make_pair(std::string("D:\\dwg\\acaddoc.lsp"), scan::kHeadBytes));
     // The trait lies beyond what is read.
     EXPECT_EQ(found, Lines{"D:\\dwg\\acaddoc.lsp startup-name"});
 }
 
 TEST_F(ScannerWalk, HiddenSystemAndReadOnlyFilesAreFound) {
     fs.AddFile("D:\\u\\acad.lsp", samples::kCopies);
-    tree.SetAttributesOf("D:\\u\\acad.lsp",
+    fs.SetAttributesOf("D:\\u\\acad.lsp",
                          plat::kAttrHidden | plat::kAttrSystem | plat::kAttrReadOnly);
     fs.AddFile("D:\\u\\sys\\acaddoc.fas", samples::kFas);
-    tree.SetAttributesOf("D:\\u\\sys", plat::kAttrHidden | plat::kAttrSystem);
+    fs.SetAttributesOf("D:\\u\\sys", plat::kAttrHidden | plat::kAttrSystem);
     scan::Finding first;
     scan::WalkEvents e = Events();
     e.finding = [&](const scan::Finding& f) {
         if (first.path.empty()) first = f;
         found.push_back(f.path);
     };
-    scan::Walker w(tree, console, e);
+    scan::Walker w(fs, console, e);
     ASSERT_TRUE(w.Walk("D:\\u"));
     EXPECT_EQ(found, (Lines{"D:\\u\\acad.lsp", "D:\\u\\sys\\acaddoc.fas"}));
     EXPECT_EQ(first.attributes, plat::kAttrHidden | plat::kAttrSystem | plat::kAttrReadOnly);
@@ -80,15 +80,14 @@ TEST_F(ScannerWalk, HiddenSystemAndReadOnlyFilesAreFound) {
 namespace {
 void WalkLinks(ScannerWalk& t) {
     auto& fs = t.fs;
-    auto& tree = t.tree;
     auto& walker = t.walker;
     auto& found = t.found;
     auto& revisits = t.revisits;
     fs.AddFile("D:\\p\\a\\acad.lsp", samples::kCopies);
-    tree.AddLink("D:\\p\\a\\up", "D:\\p");       // back to an ancestor
-    tree.AddLink("D:\\p\\a\\self", "D:\\p\\a");  // to itself
-    tree.AddLink("D:\\p\\z", "D:\\p\\a");        // to a sibling walked before
-    tree.AddLink("D:\\p\\b\\x", "D:\\p\\b\\y");  // to a sibling not walked yet
+    fs.AddLink("D:\\p\\a\\up", "D:\\p");       // back to an ancestor
+    fs.AddLink("D:\\p\\a\\self", "D:\\p\\a");  // to itself
+    fs.AddLink("D:\\p\\z", "D:\\p\\a");        // to a sibling walked before
+    fs.AddLink("D:\\p\\b\\x", "D:\\p\\b\\y");  // to a sibling not walked yet
     fs.AddFile("D:\\p\\b\\y\\acaddoc.lsp", samples::kAddOn);
     ASSERT_TRUE(walker.Walk("D:\\p"));
     EXPECT_EQ(found, (Lines{"D:\\p\\a\\acad.lsp copies-to-startup",
@@ -104,20 +103,20 @@ void WalkLinks(ScannerWalk& t) {
 TEST_F(ScannerWalk, LinksThatLoopAndLinksToFoldersSeenBeforeAreWalkedOnce) { WalkLinks(*this); }
 
 TEST_F(ScannerWalk, LinksAreWalkedOnceAlsoWhereListingsGiveNoIndexes) {
-    tree.indexInListings = false;  // as on some network shares
+    fs.indexInListings = false;  // as on some network shares
     WalkLinks(*this);
 }
 
 TEST_F(ScannerWalk, AnUnreadableFolderIsReportedAndTheWalkGoesOn) {
     fs.AddFile("D:\\s\\locked\\acad.lsp", samples::kCopies);
     fs.AddFile("D:\\s\\open\\acad.lsp", samples::kCopies);
-    tree.DenyList("D:\\s\\locked");
+    fs.DenyList("D:\\s\\locked");
     ASSERT_TRUE(walker.Walk("D:\\s"));
     EXPECT_EQ(errors, Lines{"D:\\s\\locked: cannot read the folder: Access is denied."});
     EXPECT_EQ(found, Lines{"D:\\s\\open\\acad.lsp copies-to-startup"});
     EXPECT_EQ(walker.Counts().errors, 1u);
     // An unreadable root is a walk that could not be done.
-    tree.DenyList("D:\\t");
+    fs.DenyList("D:\\t");
     fs.AddDir("D:\\t");
     EXPECT_FALSE(walker.Walk("D:\\t"));
     EXPECT_FALSE(walker.Walk("D:\\missing"));
@@ -127,7 +126,7 @@ TEST_F(ScannerWalk, AnUnreadableFolderIsReportedAndTheWalkGoesOn) {
 TEST_F(ScannerWalk, AListingThatBreaksOffIsReported) {
     fs.AddFile("D:\\n\\1.dwg", "x");
     fs.AddFile("D:\\n\\acad.lsp", samples::kCopies);
-    tree.BreakListing("D:\\n", 1);
+    fs.BreakListing("D:\\n", 1);
     ASSERT_TRUE(walker.Walk("D:\\n"));
     EXPECT_EQ(errors, Lines{"D:\\n: the listing stopped early: The network connection was lost."});
     EXPECT_TRUE(found.empty());
@@ -138,9 +137,9 @@ TEST_F(ScannerWalk, FilesThatVanishOrGetLockedDuringTheWalk) {
     fs.AddFile("D:\\w\\acaddoc.lsp", samples::kCopies);
     fs.AddFile("D:\\w\\logo.gif", samples::kVlx);
     fs.AddFile("D:\\w\\acad.fas", samples::kFas);
-    tree.VanishWhenListed("D:\\w\\acad.lsp");
-    tree.LockWhenListed("D:\\w\\acaddoc.lsp");
-    tree.LockWhenListed("D:\\w\\logo.gif");
+    fs.VanishWhenListed("D:\\w\\acad.lsp");
+    fs.LockWhenListed("D:\\w\\acaddoc.lsp");
+    fs.LockWhenListed("D:\\w\\logo.gif");
     ASSERT_TRUE(walker.Walk("D:\\w"));
     const std::string locked =
         ": cannot read the file: The process cannot access the file because it is being used by "
@@ -158,7 +157,7 @@ TEST_F(ScannerWalk, AFolderOfAStartUpNameIsWalkedNotRead) {
     ASSERT_TRUE(walker.Walk("D:\\f"));
     EXPECT_EQ(found, Lines{"D:\\f\\acad.lsp\\acaddoc.lsp startup-name"});
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(tree.reads.size(), 1u);
+    EXPECT_EQ(fs.reads.size(), 1u);
 }
 
 TEST_F(ScannerWalk, ChineseAndLongPathsAreWalkedAsAnyOther) {
@@ -173,12 +172,12 @@ TEST_F(ScannerWalk, ItStopsBetweenTwoFilesWhenAsked) {
     fs.AddFile("D:\\i\\acad.lsp", samples::kCopies);
     fs.AddFile("D:\\i\\acaddoc.lsp", samples::kCopies);
     fs.AddFile("D:\\i\\sub\\acad.lsp", samples::kCopies);
-    tree.onRead = [&](const std::string&) { console.interrupted = true; };
+    fs.onRead = [&](const std::string&) { console.interrupted = true; };
     ASSERT_TRUE(walker.Walk("D:\\i"));
     EXPECT_TRUE(walker.Interrupted());
     // The file being checked is finished; nothing after it is looked at.
     EXPECT_EQ(found, Lines{"D:\\i\\acad.lsp copies-to-startup"});
-    EXPECT_EQ(tree.reads.size(), 1u);
+    EXPECT_EQ(fs.reads.size(), 1u);
     EXPECT_EQ(walker.Counts().files, 1u);
 }
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/Text.h"
-#include "platform/memory/MemoryFileTree.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "scan/Scanner.h"
+#include "tests/common/LogRecords.h"
 
 namespace samples {
 
@@ -47,15 +47,14 @@ inline const std::string kGif = Bin("GIF89a\x10\x00\x10\x00\x80\x00\x00");
 }  // namespace samples
 
 struct ScannerFixture {
-    plat::memory::MemoryFileSystem fs;
-    plat::memory::MemoryFileTree tree{fs};
+    // The scanner names every file exactly, as the real one does.
+    plat::memory::MemoryFiles fs{plat::PathRule::Exact};
     plat::memory::MemoryRegistry reg;
     plat::memory::MemoryEnvironment env;
     plat::memory::MemoryShell shell{&fs};
     plat::memory::MemoryClock clock;
     plat::memory::MemoryConsole console;
-    plat::memory::MemoryTimer timer;
-    scan::ScanServices sys{tree, fs, reg, env, shell, clock, console, timer};
+    scan::ScanServices sys{fs, reg, env, shell, clock, console};
 
     int Scan(const std::vector<std::string>& args) {
         console.text.clear();
@@ -69,25 +68,11 @@ struct ScannerFixture {
             if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
         return out;
     }
-    bool Exists(const std::string& path) { return tree.Kind(path) != plat::PathKind::None; }
+    bool Exists(const std::string& path) { return fs.Kind(path) != plat::PathKind::None; }
     std::string Bytes(const std::string& path) { return fs.Bytes(path).value_or("<missing>"); }
 
     // "event->\"detail\"" of every record in the log file.
     std::vector<std::string> LogEvents(const std::string& file = "Log.txt") const {
-        std::vector<std::string> events;
-        const std::string all = fs.Bytes(file).value_or("");
-        const std::string head = "\r\n" + clock.stamp + " : ";
-        for (size_t at = all.find(head); at != std::string::npos;) {
-            const size_t start = at + head.size();
-            const size_t next = all.find(head, start);
-            std::string rec =
-                all.substr(start, (next == std::string::npos ? all.size() : next) - start);
-            while (!rec.empty() && (rec.back() == '\n' || rec.back() == '\r')) rec.pop_back();
-            if (rec.size() >= 2 && rec.compare(rec.size() - 2, 2, "\" ") == 0)
-                rec.resize(rec.size() - 2);
-            events.push_back(rec + "\"");
-            at = next;
-        }
-        return events;
+        return LogRecords(fs.Bytes(file).value_or(""));
     }
 };

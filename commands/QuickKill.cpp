@@ -1,27 +1,8 @@
-#include "cleanup/QuickKill.h"
+#include "commands/QuickKill.h"
 
 #include "cleanup/Backup.h"
-#include "cleanup/CleanupRun.h"
-#include "discovery/report/Report.h"
-#include "platform/Text.h"
-
-std::vector<std::string> BuildSuspectNames(const std::string& year) {
-    std::vector<std::string> names = {"acad.lsp",    "acad.fas",    "acad.sys", "acad.mnl",
-                                      "acaddoc.lsp", "acaddoc.fas", "cad.lsp",  "cad.fas",
-                                      "cad.ini",     "acadapp.lsp"};
-    for (const char* end : {".fas", ".lsp", "doc.fas", "doc.lsp"})
-        names.push_back("acad" + year + end);
-    return names;
-}
-
-std::vector<std::string> SearchFolders(const std::string& searchPath) {
-    // An empty entry (";;" or a final ";" in AutoCAD's value) would make the
-    // names relative to the root of the current drive.
-    std::vector<std::string> folders;
-    for (std::string& line : text::SplitLines(searchPath))
-        if (!line.empty()) folders.push_back(std::move(line));
-    return folders;
-}
+#include "commands/CleanupRun.h"
+#include "commands/Report.h"
 
 void QuickKillCommand(Session& s) {
     if (RefusedWhileProtected(s)) return;
@@ -55,7 +36,7 @@ int KillInstall(Session& s, const TCADInstallInf& record) {
 
 bool KillSuspectFile(Session& s, const std::string& prefix, const std::string& name,
                      const std::string& year) {
-    plat::FileSystem& fs = s.Sys.Files;
+    plat::Files& fs = s.Sys.Files;
     const std::string path = prefix + name;
     if (!fs.FileExists(path)) return false;
     auto fail = [&] {
@@ -64,12 +45,8 @@ bool KillSuspectFile(Session& s, const std::string& prefix, const std::string& n
         return false;
     };
     // Empty files and files starting with NUL hold no line and are left alone.
-    int first;
-    try {
-        first = fs.ReadFirstByte(path);
-    } catch (const plat::Error&) {
-        return fail();  // held by another program
-    }
+    int first = 0;
+    if (!fs.ReadFirstByte(path, first).Ok()) return fail();  // held by another program
     if (first <= 0) return false;
 
     const MoveAsideResult moved = MoveAside(fs, path);
@@ -82,13 +59,6 @@ bool KillSuspectFile(Session& s, const std::string& prefix, const std::string& n
     if (!moved.Moved()) return fail();
     s.View.AddMessage("发现并处理文件:" + path);
     s.Log.AddLog("KillFile", path);
-    // An empty year-numbered .lsp stays in place of the one moved aside.
-    if (name.find(year + ".lsp") != std::string::npos) {
-        try {
-            fs.WriteText(path, "");
-        } catch (const plat::Error&) {
-            return fail();
-        }
-    }
+    if (IsYearLsp(name, year) && !fs.WriteFile(path, "", true).Ok()) return fail();
     return true;
 }

@@ -3,15 +3,9 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "cleanup/SuspectNames.h"
 #include "session/Session.h"
-
-// The fourteen file names the acaddoc viruses use, for one release year.
-std::vector<std::string> BuildSuspectNames(const std::string& year);
-
-// The folders of a search path, skipping empty entries.
-std::vector<std::string> SearchFolders(const std::string& searchPath);
 
 // "快速简易杀毒": asks for confirmation, then moves the suspects aside.
 void QuickKillCommand(Session& s);

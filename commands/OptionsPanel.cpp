@@ -1,4 +1,4 @@
-#include "settings/panel/OptionsPanel.h"
+#include "commands/OptionsPanel.h"
 
 #include "settings/Link.h"
 

@@ -1,11 +1,18 @@
-#include "protection/Protection.h"
+#include "commands/Protection.h"
 
 #include <algorithm>
 
-#include "discovery/report/Report.h"
+#include "commands/Report.h"
 #include "platform/Text.h"
 
 namespace {
+
+// An error that ends the command, with the system's reason.
+[[noreturn]] void ThrowCannot(const char* what, const std::string& path,
+                              const plat::IoResult& result) {
+    throw plat::Error(std::string("Cannot ") + what + " file \"" + path + "\". " +
+                      plat::Describe(result));
+}
 
 // The records of the last scan.
 template <typename F>
@@ -77,27 +84,32 @@ void ProtectInstall(Session& s, TCADInstallInf& record) {
 }
 
 bool WriteGuardFile(Session& s, const std::string& folder, TLSPfile& slot) {
-    plat::FileSystem& fs = s.Sys.Files;
+    plat::Files& fs = s.Sys.Files;
     const std::string path = folder + "\\" + slot.FileName;
     const std::string text = slot.Content + "\r\n";
     // Nothing of that name there, the usual case, takes a single open.
-    if (!fs.CreateText(path, text)) {
+    const plat::IoResult created = fs.WriteText(path, text, false);
+    if (!created.Ok()) {
+        if (created.status != plat::IoStatus::Exists) ThrowCannot("create", path, created);
         if (fs.FileExists(path)) {
             // A file holds a line unless it is empty or starts with NUL.
-            const int first = fs.ReadFirstByte(path);
+            int first = 0;
+            const plat::IoResult read = fs.ReadFirstByte(path, first);
+            if (!read.Ok()) ThrowCannot("open", path, read);
             if (first > 0) {
                 s.View.AddMessage("发现\"" + path + "\",请留意.");
                 s.Log.AddLog("FileExists", path);
                 slot.Owned = false;
                 return false;
             }
-            if (!fs.Delete(path)) {
+            if (!fs.Delete(path).Ok()) {
                 s.Log.AddLog("FileDelete Faile", path);
                 return false;
             }
             s.Log.AddLog("FileDelete", path);
         }
-        fs.WriteText(path, text);
+        const plat::IoResult written = fs.WriteText(path, text, true);
+        if (!written.Ok()) ThrowCannot("create", path, written);
     }
     slot.Owned = true;
     s.Log.AddLog("CreateFile", path);
@@ -142,9 +154,15 @@ std::vector<std::string> ListFilesByExtensions(Session& s, const std::string& fo
                                                const std::vector<std::string>& extensions) {
     const std::string prefix = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
     // One listing of the folder serves every extension.
-    const std::vector<std::string> names = s.Sys.Files.ListNames(prefix + "*");
+    std::vector<std::string> names;
+    plat::IoResult listed;
+    if (auto listing = s.Sys.Files.List(folder, listed)) {
+        plat::DirEntry entry;
+        while (listing->Next(entry)) names.push_back(entry.name);
+    }
     std::vector<std::string> paths;
     for (const std::string& extension : extensions) {
+        // The long name only: an 8.3 alias would let "*.lsp" match "acad.lsp_".
         const std::string mask = "*." + extension;
         for (const std::string& name : names)
             if (text::WildMatch(mask, name)) paths.push_back(prefix + name);
@@ -172,7 +190,7 @@ void UnprotectInstall(Session& s, TCADInstallInf& record) {
 bool RemoveGuardFile(Session& s, const std::string& folder, const std::string& year,
                      TLSPfile& slot) {
     if (!slot.Owned) return false;  // a file we did not write is never deleted
-    plat::FileSystem& fs = s.Sys.Files;
+    plat::Files& fs = s.Sys.Files;
     const std::string path = folder + "\\" + slot.FileName;
     if (!fs.FileExists(path)) return false;
     auto fail = [&] {
@@ -180,16 +198,9 @@ bool RemoveGuardFile(Session& s, const std::string& folder, const std::string& y
         s.Log.AddLog("Delete Error", path);
         return false;
     };
-    if (!fs.Delete(path)) return fail();
+    if (!fs.Delete(path).Ok()) return fail();
     s.Log.AddLog("DeleteFile", path);
     slot.Owned = false;
-    // An empty year-numbered .lsp stays in place of the guard.
-    if (slot.FileName.find(year + ".lsp") != std::string::npos) {
-        try {
-            fs.WriteText(path, "");
-        } catch (const plat::Error&) {
-            return fail();
-        }
-    }
+    if (IsYearLsp(slot.FileName, year) && !fs.WriteFile(path, "", true).Ok()) return fail();
     return true;
 }

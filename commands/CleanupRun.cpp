@@ -1,4 +1,4 @@
-#include "cleanup/CleanupRun.h"
+#include "commands/CleanupRun.h"
 
 bool RefusedWhileProtected(Session& s) {
     if (!s.State.ProtectionActive) return false;

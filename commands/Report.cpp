@@ -1,4 +1,4 @@
-#include "discovery/report/Report.h"
+#include "commands/Report.h"
 
 #include "discovery/RegistryWalk.h"
 #include "platform/Text.h"

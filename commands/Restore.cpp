@@ -1,8 +1,8 @@
-#include "cleanup/Restore.h"
+#include "commands/Restore.h"
 
-#include "cleanup/CleanupRun.h"
-#include "cleanup/QuickKill.h"
-#include "discovery/report/Report.h"
+#include "commands/CleanupRun.h"
+#include "cleanup/SuspectNames.h"
+#include "commands/Report.h"
 
 void RestoreCommand(Session& s) {
     if (RefusedWhileProtected(s)) return;
@@ -28,33 +28,25 @@ int RestoreInstall(Session& s, const TCADInstallInf& record) {
 namespace {
 // The quick kill leaves an empty file in place of a year-numbered .lsp it
 // moved aside; such a file stands in for the backup and gives way to it.
-bool IsPlaceholder(plat::FileSystem& fs, const std::string& path) {
-    try {
-        return fs.ReadFirstByte(path) == -1;
-    } catch (const plat::Error&) {
-        return false;
-    }
+bool IsPlaceholder(plat::Files& fs, const std::string& path) {
+    int first = 0;
+    return fs.ReadFirstByte(path, first).Ok() && first == -1;
 }
 }  // namespace
 
 int RestoreDir(Session& s, const std::string& prefix) {
-    plat::FileSystem& fs = s.Sys.Files;
+    plat::Files& fs = s.Sys.Files;
     int count = 0;
     for (const std::string& name : s.State.SuspectNames) {
         const std::string backup = prefix + name + "_";
         if (!fs.FileExists(backup)) continue;
         const std::string target = prefix + name;
-        bool moved;
-        if (fs.FileExists(target)) {
-            if (!IsPlaceholder(fs, target)) {
-                s.Log.AddLog("FileExists, Can't Recover", target);
-                continue;
-            }
-            moved = fs.RenameReplacing(backup, target);
-        } else {
-            moved = fs.RenameFile(backup, target);
+        const bool taken = fs.FileExists(target);
+        if (taken && !IsPlaceholder(fs, target)) {
+            s.Log.AddLog("FileExists, Can't Recover", target);
+            continue;
         }
-        if (!moved) {
+        if (!fs.Move(backup, target, taken).Ok()) {
             s.View.AddMessage("恢复文件失败:" + target);
             s.Log.AddLog("File Recover Fail", target);
             continue;

@@ -1,0 +1,103 @@
+#include "platform/Paths.h"
+
+namespace plat {
+
+namespace {
+
+bool IsSlash(char c) { return c == '\\' || c == '/'; }
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A name as Windows reads it in a path: a name ending in a single dot loses
+// it, and the last name every trailing dot and space.
+std::string WindowsName(std::string name, bool last) {
+    if (name == "." || name == "..") return name;
+    if (last) {
+        while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    } else if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.') {
+        name.pop_back();
+    }
+    return name;
+}
+
+}  // namespace
+
+std::string ChildPath(const std::string& folder, const std::string& name) {
+    return !folder.empty() && folder.back() == '\\' ? folder + name : folder + "\\" + name;
+}
+
+std::string LeafName(const std::string& path) {
+    const size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+PathParts SplitPath(const std::string& path) {
+    PathParts parts;
+    size_t at = 0;
+    if (path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':') {
+        parts.root = path.substr(0, 2) + "\\";
+        at = 2;
+    } else if (path.size() >= 2 && IsSlash(path[0]) && IsSlash(path[1])) {
+        // \\server\share
+        size_t end = 2;
+        for (int names = 0; names < 2 && end < path.size(); ++names) {
+            while (end < path.size() && !IsSlash(path[end])) ++end;
+            if (names == 0 && end < path.size()) ++end;
+        }
+        parts.root = "\\\\" + path.substr(2, end - 2);
+        for (char& c : parts.root)
+            if (c == '/') c = '\\';
+        at = end;
+    }
+    std::string name;
+    for (size_t i = at; i <= path.size(); ++i) {
+        if (i == path.size() || IsSlash(path[i])) {
+            if (!name.empty()) parts.names.push_back(name);
+            name.clear();
+        } else {
+            name += path[i];
+        }
+    }
+    return parts;
+}
+
+std::string JoinPath(const PathParts& parts) {
+    std::string out = parts.root;
+    for (const std::string& name : parts.names) out = out.empty() ? name : ChildPath(out, name);
+    return out;
+}
+
+std::string FullPathFrom(const std::string& currentDir, const std::string& given,
+                         PathRule rule) {
+    std::string path = given;
+    if (path.compare(0, 8, "\\\\?\\UNC\\") == 0) {
+        path = "\\\\" + path.substr(8);
+        rule = PathRule::Exact;
+    } else if (path.compare(0, 4, "\\\\?\\") == 0) {
+        path = path.substr(4);
+        rule = PathRule::Exact;
+    }
+    // ("C:x" is taken from the root of its drive.)
+    PathParts parts = SplitPath(path);
+    if (parts.root.empty()) {
+        PathParts base = SplitPath(currentDir);
+        if (!path.empty() && IsSlash(path[0])) base.names.clear();  // "\x": the current drive's root
+        for (std::string& name : parts.names) base.names.push_back(std::move(name));
+        parts = std::move(base);
+    }
+    PathParts out{parts.root, {}};
+    for (size_t i = 0; i < parts.names.size(); ++i) {
+        std::string name = parts.names[i];
+        if (rule == PathRule::Windows) name = WindowsName(name, i + 1 == parts.names.size());
+        if (name == ".") continue;
+        if (name == "..") {
+            if (!out.names.empty()) out.names.pop_back();
+            continue;
+        }
+        if (name.empty()) continue;
+        out.names.push_back(name);
+    }
+    return JoinPath(out);
+}
+
+}  // namespace plat
