@@ -3,14 +3,14 @@
 #include <commctrl.h>
 
 #include "app/Controls.h"
+#include "commands/OptionsPanel.h"
+#include "commands/Protection.h"
 #include "commands/QuickKill.h"
-#include "commands/Restore.h"
 #include "commands/Report.h"
+#include "commands/Restore.h"
 #include "log/LogFile.h"
 #include "platform/win32/Wide.h"
-#include "commands/Protection.h"
 #include "res/resource.h"
-#include "commands/OptionsPanel.h"
 #include "web/WebPages.h"
 
 using plat::win32::Widen;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/Protection.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
-#include "commands/Protection.h"
 #include "tests/common/Harness.h"
 #include "tests/common/Win32Session.h"
 

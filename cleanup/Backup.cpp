@@ -13,9 +13,9 @@ MoveAsideResult MoveAside(plat::Files& files, const std::string& path) {
     r.backup = path + "_";
     if (files.FileExists(r.backup)) {
         const std::string kept = FreeOlderBackupName(files, r.backup);
-        r.why = kept.empty() ? plat::IoResult::Fail(plat::IoStatus::Exists,
-                                                    "no free numbered name for it")
-                             : files.Move(r.backup, kept, false);
+        r.why = kept.empty()
+                    ? plat::IoResult::Fail(plat::IoStatus::Exists, "no free numbered name for it")
+                    : files.Move(r.backup, kept, false);
         if (!r.why.Ok()) {
             r.failure = MoveAsideResult::Failure::KeepOlder;
             return r;

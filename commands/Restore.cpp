@@ -1,7 +1,7 @@
 #include "commands/Restore.h"
 
-#include "commands/CleanupRun.h"
 #include "cleanup/SuspectNames.h"
+#include "commands/CleanupRun.h"
 #include "commands/Report.h"
 
 void RestoreCommand(Session& s) {

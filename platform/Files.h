@@ -165,8 +165,7 @@ public:
 
     // Writes the whole file. Without replace a name that is taken fails with
     // Exists and changes nothing.
-    virtual IoResult WriteFile(const std::string& path, const std::string& bytes,
-                               bool replace) = 0;
+    virtual IoResult WriteFile(const std::string& path, const std::string& bytes, bool replace) = 0;
     // Appends the bytes, creating the file when missing. A file that does not
     // end in a line break gets CR LF first, so that the bytes start a line.
     // Either all of it is written or the file is left as it was.

@@ -67,8 +67,7 @@ std::string JoinPath(const PathParts& parts) {
     return out;
 }
 
-std::string FullPathFrom(const std::string& currentDir, const std::string& given,
-                         PathRule rule) {
+std::string FullPathFrom(const std::string& currentDir, const std::string& given, PathRule rule) {
     std::string path = given;
     if (path.compare(0, 8, "\\\\?\\UNC\\") == 0) {
         path = "\\\\" + path.substr(8);
@@ -81,7 +80,8 @@ std::string FullPathFrom(const std::string& currentDir, const std::string& given
     PathParts parts = SplitPath(path);
     if (parts.root.empty()) {
         PathParts base = SplitPath(currentDir);
-        if (!path.empty() && IsSlash(path[0])) base.names.clear();  // "\x": the current drive's root
+        if (!path.empty() && IsSlash(path[0]))
+            base.names.clear();  // "\x": the current drive's root
         for (std::string& name : parts.names) base.names.push_back(std::move(name));
         parts = std::move(base);
     }

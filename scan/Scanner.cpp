@@ -76,7 +76,7 @@ bool ScanRun::ReserveManifest() {
     // Never over an earlier run's manifest.
     for (int n = 1; n < 100; ++n) {
         manifestPath_ = sys_.Files.FullPath("TovraneScan-" + manifest_.created +
-                                           (n > 1 ? "-" + std::to_string(n) : "") + ".txt");
+                                            (n > 1 ? "-" + std::to_string(n) : "") + ".txt");
         const plat::IoResult r = sys_.Files.WriteFile(manifestPath_, empty, false);
         if (r.Ok()) return true;
         if (r.status != plat::IoStatus::Exists) {
@@ -128,9 +128,9 @@ void ScanRun::OnFinding(const Finding& f) {
     if (!keepJson_) return;
     jsonFindings_.push_back(
         "{\"path\": " + JsonString(f.path) + ", \"size\": " + std::to_string(f.size) +
-        ", \"attributes\": " + JsonList(text::Split(AttributeText(f.attributes), ' ', true)) + ", \"verdict\": " +
-        JsonString(f.judgement.verdict) + ", \"rule\": " + JsonString(f.judgement.rule) +
-        ", \"rules\": " + JsonList(f.judgement.rules) +
+        ", \"attributes\": " + JsonList(text::Split(AttributeText(f.attributes), ' ', true)) +
+        ", \"verdict\": " + JsonString(f.judgement.verdict) + ", \"rule\": " +
+        JsonString(f.judgement.rule) + ", \"rules\": " + JsonList(f.judgement.rules) +
         (f.note.empty() ? "" : ", \"note\": " + JsonString(f.note)) + json + "}");
 }
 

@@ -25,8 +25,7 @@ bool Fingerprint(plat::Files& files, const std::string& path, std::uint64_t& siz
                  std::uint32_t& crc) {
     plat::FileInfo info;
     std::string head;
-    if (!files.Info(path, info).Ok() || !files.ReadHead(path, kHeadBytes, head).Ok())
-        return false;
+    if (!files.Info(path, info).Ok() || !files.ReadHead(path, kHeadBytes, head).Ok()) return false;
     size = info.size;
     crc = Crc32(head);
     return true;

@@ -2,6 +2,9 @@
 # Fails when a source file includes a header of a folder that stands above its
 # own in the order below. A file may include headers of its own folder and of
 # any folder listed before it; every folder that holds sources must be listed.
+# Two rules more: a portable folder (built natively too) includes nothing of a
+# win32/ or memory/ folder (the native tests may use the memory fake), and
+# the scanner builds on nothing of the window's session.
 # Usage: check-includes.sh [ROOT]   (the checkout when not given)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -16,12 +19,10 @@ web
 log
 settings
 discovery
-session
-discovery/report
-settings/panel
-protection
 cleanup
 cleanup/win32
+session
+commands
 scan
 scan/win32
 app
@@ -42,6 +43,20 @@ for folder in $order; do
     n=$((n + 1))
 done
 
+# Built natively too: no Win32 code of their own, none of the fake's.
+portable="platform log settings discovery cleanup session commands scan tests/native tests/native/scan"
+# The memory fake is for the tests.
+fake_ok="tests/native tests/native/scan"
+# What the window's session is made of: the scanner stands beside it.
+session="session commands app"
+scanner="scan scan/win32"
+
+in_list() {  # in_list WORD LIST
+    local w
+    for w in $2; do [ "$w" = "$1" ] && return 0; done
+    return 1
+}
+
 failed=0
 checked=0
 cd "$root"
@@ -61,6 +76,16 @@ while IFS= read -r file; do
             failed=1
         elif [ "${rank[$target]}" -gt "${rank[$folder]}" ]; then
             echo "check-includes: $file:$line includes \"$header\": $target stands above $folder"
+            failed=1
+        elif in_list "$folder" "$portable" && [[ $target == */win32 || $target == */win32/* ]]; then
+            echo "check-includes: $file:$line includes \"$header\": $folder is portable, $target is Win32 code"
+            failed=1
+        elif in_list "$folder" "$portable" && ! in_list "$folder" "$fake_ok" &&
+            [[ $target == */memory || $target == */memory/* ]]; then
+            echo "check-includes: $file:$line includes \"$header\": $folder is built into the programs, $target is the tests' fake"
+            failed=1
+        elif in_list "$folder" "$scanner" && in_list "$target" "$session"; then
+            echo "check-includes: $file:$line includes \"$header\": the scanner ($folder) builds without the window's session ($target)"
             failed=1
         fi
     done < <(grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/[^"]*"' "$file" |

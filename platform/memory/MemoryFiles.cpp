@@ -64,8 +64,10 @@ public:
             entry.hasIndex = files_.indexInListings;
             entry.index = entry.hasIndex ? e->id : 0;
             ++shown_;
-            if (files_.vanish_.count(files_.KeyOf(e))) files_.Remove(const_cast<Node*>(e));
-            else if (files_.lockListed_.count(files_.KeyOf(e))) files_.held_.insert(files_.KeyOf(e));
+            if (files_.vanish_.count(files_.KeyOf(e)))
+                files_.Remove(const_cast<Node*>(e));
+            else if (files_.lockListed_.count(files_.KeyOf(e)))
+                files_.held_.insert(files_.KeyOf(e));
             return true;
         }
         return false;
@@ -151,8 +153,7 @@ MemoryFiles::Node* MemoryFiles::Find(const std::string& path, bool followLast,
             if (!node->link.empty() && (!last || followLast)) {
                 // The rest of the path continues from the link's target.
                 PathParts next = SplitPath(FullPathFrom(currentDir, node->link, PathRule::Exact));
-                next.names.insert(next.names.end(), parts.names.begin() + i + 1,
-                                  parts.names.end());
+                next.names.insert(next.names.end(), parts.names.begin() + i + 1, parts.names.end());
                 parts = std::move(next);
                 jumped = true;
                 break;
@@ -163,13 +164,18 @@ MemoryFiles::Node* MemoryFiles::Find(const std::string& path, bool followLast,
     return nullptr;  // links that lead to one another
 }
 
-MemoryFiles::Node* MemoryFiles::ParentOf(const std::string& path, std::string& name) const {
+MemoryFiles::Slot MemoryFiles::SlotOf(const std::string& path) const {
+    Slot slot;
     PathParts parts = SplitPath(FullPathFrom(currentDir, path, rule_));
-    if (parts.names.empty()) return nullptr;
-    name = parts.names.back();
+    if (parts.names.empty()) return slot;
+    slot.name = parts.names.back();
     parts.names.pop_back();
     Node* parent = Find(JoinPath(parts), true, PathRule::Exact);
-    return parent && parent->isDir ? parent : nullptr;
+    if (!parent || !parent->isDir) return slot;
+    slot.parent = parent;
+    auto it = parent->children.find(text::UpperAscii(slot.name));
+    if (it != parent->children.end()) slot.node = it->second.get();
+    return slot;
 }
 
 MemoryFiles::Node* MemoryFiles::Make(Node* parent, const std::string& name, bool isDir) {
@@ -279,8 +285,8 @@ PathKind MemoryFiles::Kind(const std::string& path) {
 IoResult MemoryFiles::Info(const std::string& path, FileInfo& info) {
     const Node* n = Find(path, false);
     if (!n) return Fail(IoStatus::NotFound, kNoFile);
-    info.attributes = n->attributes | (n->isDir ? kAttrDirectory : 0) |
-                      (n->link.empty() ? 0 : kAttrReparsePoint);
+    info.attributes =
+        n->attributes | (n->isDir ? kAttrDirectory : 0) | (n->link.empty() ? 0 : kAttrReparsePoint);
     info.size = n->isDir ? 0 : n->bytes.size();
     info.writeTime = n->writeTime;
     return IoResult();
@@ -344,18 +350,17 @@ std::unique_ptr<FileReader> MemoryFiles::OpenRead(const std::string& path, Share
 }
 
 IoResult MemoryFiles::WriteFile(const std::string& path, const std::string& bytes, bool replace) {
-    std::string name;
-    Node* parent = ParentOf(path, name);
-    if (!parent) return Fail(IoStatus::NotFound, kNoPath);
-    auto it = parent->children.find(text::UpperAscii(name));
-    Node* n = it == parent->children.end() ? nullptr : it->second.get();
+    const Slot slot = SlotOf(path);
+    Node* n = slot.node;
+    if (!slot.parent) return Fail(IoStatus::NotFound, kNoPath);
     if (Has(failWrite_, path, n)) return Fail(IoStatus::AccessDenied, kDenied);
     if (n) {
         if (!replace) return Fail(IoStatus::Exists, "The file exists.");
-        if (n->isDir || (n->attributes & kAttrReadOnly)) return Fail(IoStatus::AccessDenied, kDenied);
+        if (n->isDir || (n->attributes & kAttrReadOnly))
+            return Fail(IoStatus::AccessDenied, kDenied);
         if (Blocked(n)) return Fail(IoStatus::Locked, kInUse);
     } else {
-        n = Make(parent, name, false);
+        n = Make(slot.parent, slot.name, false);
     }
     n->bytes = bytes;
     n->writeTime = ++clock_ * 10000000ull;
@@ -363,15 +368,14 @@ IoResult MemoryFiles::WriteFile(const std::string& path, const std::string& byte
 }
 
 IoResult MemoryFiles::AppendLine(const std::string& path, const std::string& bytes) {
-    std::string name;
-    Node* parent = ParentOf(path, name);
-    if (!parent) return Fail(IoStatus::NotFound, kNoPath);
-    auto it = parent->children.find(text::UpperAscii(name));
-    Node* n = it == parent->children.end() ? nullptr : it->second.get();
+    const Slot slot = SlotOf(path);
+    Node* n = slot.node;
+    if (!slot.parent) return Fail(IoStatus::NotFound, kNoPath);
     if (Has(failWrite_, path, n)) return Fail(IoStatus::AccessDenied, kDenied);
-    if (n && (n->isDir || (n->attributes & kAttrReadOnly))) return Fail(IoStatus::AccessDenied, kDenied);
+    if (n && (n->isDir || (n->attributes & kAttrReadOnly)))
+        return Fail(IoStatus::AccessDenied, kDenied);
     if (n && Blocked(n)) return Fail(IoStatus::Locked, kInUse);
-    if (!n) n = Make(parent, name, false);
+    if (!n) n = Make(slot.parent, slot.name, false);
     if (!n->bytes.empty() && n->bytes.back() != '\r' && n->bytes.back() != '\n') n->bytes += "\r\n";
     n->bytes += bytes;
     n->writeTime = ++clock_ * 10000000ull;
@@ -379,19 +383,16 @@ IoResult MemoryFiles::AppendLine(const std::string& path, const std::string& byt
 }
 
 bool MemoryFiles::CanAppend(const std::string& path) {
-    std::string name;
-    Node* parent = ParentOf(path, name);
-    if (!parent) return false;
-    auto it = parent->children.find(text::UpperAscii(name));
-    const Node* n = it == parent->children.end() ? nullptr : it->second.get();
-    if (Has(failWrite_, path, n)) return false;
-    return !(n && (n->isDir || Blocked(n)));
+    const Slot slot = SlotOf(path);
+    if (!slot.parent || Has(failWrite_, path, slot.node)) return false;
+    return !(slot.node && (slot.node->isDir || Blocked(slot.node)));
 }
 
 IoResult MemoryFiles::CreateDirs(const std::string& path) {
     if (DirExists(path)) return IoResult();
     if (Has(failWrite_, path, nullptr)) return Fail(IoStatus::AccessDenied, kDenied);
-    if (Find(path, true)) return Fail(IoStatus::Exists, "Cannot create a file when that file already exists.");
+    if (Find(path, true))
+        return Fail(IoStatus::Exists, "Cannot create a file when that file already exists.");
     AddDir(FullPath(path));
     return IoResult();
 }
@@ -411,16 +412,15 @@ IoResult MemoryFiles::Move(const std::string& from, const std::string& to, bool 
     if (!n || n->isDir) return Fail(IoStatus::NotFound, kNoFile);
     if (Blocked(n)) return Fail(IoStatus::Locked, kInUse);
     if (Has(failRename_, from, n)) return Fail(IoStatus::Failed, "The request failed.");
-    std::string name;
-    Node* parent = ParentOf(to, name);
+    const Slot slot = SlotOf(to);
+    Node* parent = slot.parent;
+    const std::string& name = slot.name;
     if (!parent) return Fail(IoStatus::NotFound, kNoPath);
-    auto it = parent->children.find(text::UpperAscii(name));
-    if (it != parent->children.end() && it->second.get() != n) {
-        Node* target = it->second.get();
+    if (slot.node && slot.node != n) {
+        Node* target = slot.node;
         if (!replace)
             return Fail(IoStatus::Exists, "Cannot create a file when that file already exists.");
-        if (target->isDir || (target->attributes & kAttrReadOnly) ||
-            Has(failDelete_, to, target))
+        if (target->isDir || (target->attributes & kAttrReadOnly) || Has(failDelete_, to, target))
             return Fail(IoStatus::AccessDenied, kDenied);
         if (Blocked(target)) return Fail(IoStatus::Locked, kInUse);
         Remove(target);

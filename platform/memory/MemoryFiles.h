@@ -107,8 +107,14 @@ private:
     Node* Find(const std::string& path, bool followLast) const {
         return Find(path, followLast, rule_);
     }
-    // The folder a new entry of this path goes into, and its name.
-    Node* ParentOf(const std::string& path, std::string& name) const;
+    // Where an entry of this path stands: the folder it goes into (null when
+    // there is no such folder), its name, and what is there now.
+    struct Slot {
+        Node* parent = nullptr;
+        std::string name;
+        Node* node = nullptr;
+    };
+    Slot SlotOf(const std::string& path) const;
     Node* Make(Node* parent, const std::string& name, bool isDir);
     void Remove(Node* node);
     std::string PathOf(const Node* node) const;

@@ -52,8 +52,7 @@ struct Drawing {
 
 class Session : private lisp::Host {
 public:
-    Session(plat::Files& files, Profile profile)
-        : files_(files), profile_(std::move(profile)) {}
+    Session(plat::Files& files, Profile profile) : files_(files), profile_(std::move(profile)) {}
 
     // Opens the next drawing of the session. After a hang nothing opens any more.
     Drawing Open(const std::string& drawingPath);

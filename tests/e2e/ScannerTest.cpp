@@ -13,6 +13,7 @@
 #include "tests/common/LogRecords.h"
 
 using namespace e2e;
+using plat::win32::FromGbk;
 using plat::win32::Narrow;
 using plat::win32::Widen;
 using Lines = std::vector<std::string>;
@@ -24,15 +25,6 @@ const std::string kCopies =
 const std::string kVlx("VRTLIB-1\0\x02\0\0LOAD((", 19);
 const std::string kFas = "\r\n FAS4-FILE ; Do not change it!\r\n9\r\n";
 const std::string kAddOn = "(load \"officetools.lsp\")(princ)\r\n";
-
-std::string FromGbk(const std::string& bytes) {
-    if (bytes.empty()) return std::string();
-    const int n =
-        MultiByteToWideChar(936, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(936, 0, bytes.data(), static_cast<int>(bytes.size()), w.data(), n);
-    return Narrow(w);
-}
 
 struct Result {
     DWORD code = static_cast<DWORD>(-1);
@@ -212,7 +204,8 @@ TEST_F(ScannerRun, AFindingWhoseFolderEndsInADotOrASpaceIsMovedThereAndNowhereEl
     WriteBytes(odd + "\\b\\acaddoc.lsp", kAddOn);
     auto exactly = [](const std::string& path) { return ReadBytes("\\\\?\\" + path); };
 
-    const Result r = RunScan("\"" + odd + "\" --move-aside --manifest odd.txt --json odd.json", work);
+    const Result r =
+        RunScan("\"" + odd + "\" --move-aside --manifest odd.txt --json odd.json", work);
     EXPECT_EQ(r.code, 1u) << r.raw;
     Lines moved;
     for (const std::string& l : r.lines)
@@ -231,9 +224,9 @@ TEST_F(ScannerRun, AFindingWhoseFolderEndsInADotOrASpaceIsMovedThereAndNowhereEl
               std::string::npos)
         << manifest;
     const std::string json = ReadBytes(work + "\\odd.json").value_or("");
-    EXPECT_NE(json.find("\"moved_to\": \"" + text::ReplaceAll(dot, "\\", "\\\\") +
-                        "\\\\acad.lsp_\""),
-              std::string::npos)
+    EXPECT_NE(
+        json.find("\"moved_to\": \"" + text::ReplaceAll(dot, "\\", "\\\\") + "\\\\acad.lsp_\""),
+        std::string::npos)
         << json;
 
     const Result undo = RunScan("--undo odd.txt", work);

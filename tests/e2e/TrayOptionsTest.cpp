@@ -7,6 +7,7 @@
 #include "app/Controls.h"
 #include "platform/win32/Wide.h"
 #include "tests/common/Harness.h"
+#include "tests/common/WineOnly.h"
 
 using namespace e2e;
 using plat::win32::Widen;
@@ -87,6 +88,7 @@ struct TrayWindow : ::testing::Test {
 }  // namespace
 
 TEST_F(TrayWindow, CloseBoxHidesToTheTrayAndProtectionStays) {
+    TOVRANE_SKIP_UNLESS_WINE("clicks where Wine's tray window shows the icon");
     App app({work, {}});
     HWND w = app.Window();
     ASSERT_TRUE(w);
@@ -259,6 +261,7 @@ TEST_F(TrayWindow, OptionsStayTheUsersWhenTheProgramEndsWhileTheirBoxIsOpen) {
 }
 
 TEST_F(TrayWindow, ExplorerRestartGetsTheIconBackIntoTheNewTray) {
+    TOVRANE_SKIP_UNLESS_WINE("clicks where Wine's tray window shows the icon");
     App app({work, {}});
     HWND w = app.Window();
     ASSERT_TRUE(w);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "commands/Report.h"
 #include "commands/Protection.h"
+#include "commands/Report.h"
 #include "tests/native/Fixture.h"
 
 using Lines = std::vector<std::string>;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "discovery/RegistryWalk.h"
 #include "commands/Report.h"
+#include "discovery/RegistryWalk.h"
 #include "platform/Text.h"
 #include "tests/native/Fixture.h"
 

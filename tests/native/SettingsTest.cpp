@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "commands/OptionsPanel.h"
 #include "settings/Link.h"
 #include "settings/Options.h"
-#include "commands/OptionsPanel.h"
 #include "tests/native/Fixture.h"
 
 using plat::memory::ValueType;

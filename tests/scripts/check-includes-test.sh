@@ -52,6 +52,32 @@ printf '#include "nowhere/Thing.h"\n' >"$tree/log/ActivityLog.cpp"
 expect fail "an include of a folder that is not in the list"
 printf '#include "log/ActivityLog.h"\n' >"$tree/log/ActivityLog.cpp"
 
+mkdir -p "$tree/platform/win32" "$tree/platform/memory" "$tree/session" "$tree/scan" \
+    "$tree/tests/native"
+printf '#pragma once\n' >"$tree/platform/win32/Wide.h"
+printf '#pragma once\n' >"$tree/platform/memory/MemoryFiles.h"
+printf '#pragma once\n' >"$tree/session/Session.h"
+printf '#include "platform/memory/MemoryFiles.h"\n' >"$tree/tests/native/FilesTest.cpp"
+expect pass "the native tests on the memory fake"
+
+printf '#include "platform/win32/Wide.h"\n' >"$tree/log/LogFile.cpp"
+expect fail "a portable folder including Win32 code"
+printf '#include "platform/win32/Wide.h"\n' >"$tree/tests/native/FilesTest.cpp"
+expect fail "the native tests including Win32 code"
+printf '#include "platform/memory/MemoryFiles.h"\n' >"$tree/tests/native/FilesTest.cpp"
+printf '#include "platform/memory/MemoryFiles.h"\n' >"$tree/log/LogFile.cpp"
+expect fail "a program's folder including the memory fake"
+rm "$tree/log/LogFile.cpp"
+
+printf '#include "session/Session.h"\n' >"$tree/scan/Scanner.cpp"
+expect fail "the scanner including the window's session"
+out=$("$check" "$tree" 2>&1 || true)
+case $out in
+    *'scan/Scanner.cpp:1 includes "session/Session.h": the scanner (scan) builds without the window'*) echo "ok: the message names the scanner rule" ;;
+    *) echo "FAIL: the message does not name the scanner rule: $out"; failures=$((failures + 1)) ;;
+esac
+printf '#include "platform/Platform.h"\n' >"$tree/scan/Scanner.cpp"
+
 expect pass "the tree put back"
 [ "$failures" -eq 0 ] || { echo "check-includes-test: $failures failed"; exit 1; }
 echo "check-includes-test: all passed"

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "commands/Protection.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
-#include "commands/Protection.h"
 #include "tests/common/Harness.h"
 #include "tests/common/Win32Session.h"
 

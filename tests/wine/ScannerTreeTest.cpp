@@ -10,6 +10,7 @@
 #include "platform/win32/Win32Files.h"
 #include "scan/Walk.h"
 #include "tests/common/Harness.h"
+#include "tests/common/WineOnly.h"
 
 using plat::win32::Narrow;
 using plat::win32::Widen;
@@ -258,6 +259,7 @@ TEST_F(ScannerTree, FullPathsFromWhatAUserTypes) {
 }
 
 TEST_F(ScannerTree, AUnixSymlinkLoopIsWalkedOnce) {
+    TOVRANE_SKIP_UNLESS_WINE("a Unix symbolic link");
     CreateDirectoryW(Widen(In("a")).c_str(), nullptr);
     e2e::WriteBytes(In("a\\acad.lsp"), "(vl-file-copy \"x\" \"acad.lsp\")");
     ASSERT_TRUE(UnixSymlink("..", In("a\\up")));  // back to the top

@@ -186,11 +186,12 @@ TEST_F(ScannerProgram, AMoveThatFailsIsReportedLeavesTheOlderBackupAndEndsIn2) {
     fs.LockWhenListed("D:\\dwg\\y\\acad.fas");  // read before it was held
     EXPECT_EQ(Scan({"D:\\dwg", "--move-aside", "--manifest", "m.txt"}), 2);
     // Each says why, in the system's words.
-    EXPECT_EQ(LinesStarting("  "),
-              (Lines{"  not moved: it cannot be renamed to D:\\dwg\\acad.lsp_: The request failed.",
-                     "  moved aside to D:\\dwg\\x\\acaddoc.lsp_",
-                     "  not moved: it cannot be renamed to D:\\dwg\\y\\acad.fas_: The process cannot "
-                     "access the file because it is being used by another process."}));
+    EXPECT_EQ(
+        LinesStarting("  "),
+        (Lines{"  not moved: it cannot be renamed to D:\\dwg\\acad.lsp_: The request failed.",
+               "  moved aside to D:\\dwg\\x\\acaddoc.lsp_",
+               "  not moved: it cannot be renamed to D:\\dwg\\y\\acad.fas_: The process cannot "
+               "access the file because it is being used by another process."}));
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_"), "(older)");
     EXPECT_FALSE(Exists("D:\\dwg\\acad.lsp_1"));
     const Lines events = LogEvents();

@@ -61,7 +61,7 @@ TEST_F(ScannerWalk, OnlyStartUpNamesAreReadAndOnlyTheirFirst64KB) {
 TEST_F(ScannerWalk, HiddenSystemAndReadOnlyFilesAreFound) {
     fs.AddFile("D:\\u\\acad.lsp", samples::kCopies);
     fs.SetAttributesOf("D:\\u\\acad.lsp",
-                         plat::kAttrHidden | plat::kAttrSystem | plat::kAttrReadOnly);
+                       plat::kAttrHidden | plat::kAttrSystem | plat::kAttrReadOnly);
     fs.AddFile("D:\\u\\sys\\acaddoc.fas", samples::kFas);
     fs.SetAttributesOf("D:\\u\\sys", plat::kAttrHidden | plat::kAttrSystem);
     scan::Finding first;
