@@ -23,7 +23,7 @@ const std::vector<INTERNETFEATURELIST>& StripFeatures() {
         FEATURE_VALIDATE_NAVIGATE_URL,           // malformed addresses refused
         FEATURE_HTTP_USERNAME_PASSWORD_DISABLE,  // no user:password@ in addresses
         FEATURE_SAFE_BINDTOOBJECT,               // controls bound as the zone allows
-        FEATURE_OBJECT_CACHING,                  // no objects kept across sites
+        FEATURE_OBJECT_CACHING,                  // no cached object reused by another domain
         FEATURE_DISABLE_TELNET_PROTOCOL,         // no telnet: addresses
     };
     return features;
