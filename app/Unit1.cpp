@@ -361,7 +361,9 @@ void TForm1::FormShown(bool loadBanner) {
     CreateControls(true);
     CreateHint();
     CreateFormMsg();
-    if (loadBanner) banner_.Load(Control(IDC_WebBrowser1), web::BannerPage());
+    if (loadBanner)
+        banner_.Load(Control(IDC_WebBrowser1), web::SiteBase(), web::BannerPage(),
+                     [this](const std::string& url) { session_.Sys.Shell.Open(url); });
 }
 
 void TForm1::ChooseLog() {
