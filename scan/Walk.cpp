@@ -1,5 +1,8 @@
 #include "scan/Walk.h"
 
+#include <algorithm>
+
+#include "scan/ContentAnalyzer.h"
 #include "scan/Manifest.h"
 
 namespace scan {
@@ -165,8 +168,11 @@ bool Walker::Enter(const std::string& folder, const plat::FileId* known, Frame& 
 
 bool Walker::CheckFile(const std::string& path, const plat::DirEntry& entry, Finding& out) {
     if (entry.size == 0) return false;  // an empty file loads nothing
-    std::string head;
-    const plat::IoResult r = tree_.ReadHead(path, kHeadBytes, head);
+    // Up to the bound the whole file is read; one byte more tells a file that
+    // grew past it since it was listed.
+    const bool large = entry.size > kJudgeBound;
+    std::string bytes;
+    const plat::IoResult r = tree_.ReadHead(path, large ? kHeadBytes : kJudgeBound + 1, bytes);
     if (r.status == plat::IoStatus::NotFound) {
         Error(path, "vanished during the walk");
         return false;
@@ -179,12 +185,24 @@ bool Walker::CheckFile(const std::string& path, const plat::DirEntry& entry, Fin
         // An image cannot be told from a hidden copy without its content;
         // any other start-up name is reported by its name alone.
         if (IsLogoName(NameOf(path))) return false;
-        out.judgement = Judgement{true, kVerdictStartupFile, kRuleStartupName, {kRuleStartupName}};
+        out.judgement = Judgement();
+        out.judgement.finding = true;
+        out.judgement.verdict = kVerdictStartupFile;
+        out.judgement.rule = kRuleStartupName;
+        out.judgement.rules = {kRuleStartupName};
         out.note = "content not read";
         return true;
     }
-    out.judgement = Judge(entry.name, head);
-    out.headCrc = Crc32(head);
+    // A file over the bound is judged on its head and its tail.
+    const std::size_t fed = bytes.size() > kJudgeBound ? kHeadBytes : bytes.size();
+    ContentAnalyzer analyzer(entry.name, std::max<std::uint64_t>(entry.size, bytes.size()));
+    for (std::size_t at = 0; at < fed; at += kHeadBytes)
+        analyzer.Feed(bytes.data() + at, std::min(kHeadBytes, fed - at));
+    // TODO(seam): tail read: feed the last kHeadBytes after analyzer.SkipTo(size - kHeadBytes)
+    // once the file interface reads at an offset; until then a large file is judged on its head.
+    out.judgement = analyzer.Finish();
+    out.note = out.judgement.coverage;
+    out.headCrc = Crc32(bytes.size() > kHeadBytes ? bytes.substr(0, kHeadBytes) : bytes);
     return out.judgement.finding;
 }
 
