@@ -32,8 +32,8 @@ bool IsImage(const std::string& head) {
 // LISP file". Empty when there is none.
 const char* CompiledRule(const std::string& start, size_t& at, size_t& length) {
     at = 0;
-    while (at < start.size() && (start[at] == ' ' || start[at] == '\t' || start[at] == '\r' ||
-                                 start[at] == '\n'))
+    while (at < start.size() &&
+           (start[at] == ' ' || start[at] == '\t' || start[at] == '\r' || start[at] == '\n'))
         ++at;
     if (StartsWithNoCase(start, at, "fas")) {
         size_t i = at + 3;
@@ -45,8 +45,7 @@ const char* CompiledRule(const std::string& start, size_t& at, size_t& length) {
     }
     if (StartsWithNoCase(start, at, "vrtlib-")) {
         length = 7;
-        while (at + length < start.size() && start[at + length] >= '0' &&
-               start[at + length] <= '9')
+        while (at + length < start.size() && start[at + length] >= '0' && start[at + length] <= '9')
             ++length;
         return "vlx-header";
     }
@@ -135,9 +134,9 @@ Judgement ContentAnalyzer::Finish() {
     j.finding = true;
     if (skipped_) {
         const std::uint64_t head = headFed_, tail = fed_ - headFed_;
-        j.coverage = head == tail ? "judged on its first and last " + Amount(head)
-                                  : "judged on its first " + Amount(head) + " and last " +
-                                        Amount(tail);
+        j.coverage = head == tail
+                         ? "judged on its first and last " + Amount(head)
+                         : "judged on its first " + Amount(head) + " and last " + Amount(tail);
     } else if (fed_ < size_) {
         j.coverage = "judged on its first " + Amount(fed_) + " only";
     }

@@ -31,9 +31,7 @@ std::string Trim(const std::string& s) {
     return s.substr(a, b - a);
 }
 
-bool Has(const std::string& text, const char* part) {
-    return text.find(part) != std::string::npos;
-}
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 std::string FileNameOf(const std::string& path) {
     const size_t sep = path.find_last_of("\\/");
@@ -129,8 +127,8 @@ bool Telling(const std::string& decoded) {
     std::string word;
     for (size_t i = 0; i <= t.size(); ++i) {
         const char c = i < t.size() ? t[i] : ' ';
-        const bool part = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-                          c == '_' || c == '-';
+        const bool part =
+            (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
         if (part) {
             word += c;
             continue;
@@ -287,7 +285,8 @@ LispValue LispActs::Call(const std::string& name, const LispNode& n, std::vector
     const size_t count = args.size();
     if (name == "setq") {
         for (size_t i = 0; i + 1 < count; i += 2)
-            if (n.items[i + 1].kind == LispNode::Kind::Symbol) Bind(n.items[i + 1].text, args[i + 1]);
+            if (n.items[i + 1].kind == LispNode::Kind::Symbol)
+                Bind(n.items[i + 1].text, args[i + 1]);
         return count ? args.back() : none;
     }
     if (name == "set") {
@@ -382,7 +381,9 @@ LispValue LispActs::Call(const std::string& name, const LispNode& n, std::vector
         const LispValue& path = args[0];
         const size_t sep = path.text.find_last_of("\\/");
         LispValue v = StringValue(sep == std::string::npos ? "" : path.text.substr(0, sep));
-        v.place = path.place != Place::None ? path.place : path.found ? Place::Support : Place::None;
+        v.place = path.place != Place::None ? path.place
+                  : path.found              ? Place::Support
+                                            : Place::None;
         return v;
     }
     if (name == "vl-filename-mktemp") {
@@ -480,8 +481,8 @@ void LispActs::CheckTarget(const LispNode& call, const LispValue& target, bool c
         }
     }
     if (best == Target::None) return;
-    const char* rule = best == Target::Startup    ? (copy ? "copies-to-startup"
-                                                          : "writes-startup-file")
+    const char* rule = best == Target::Startup
+                           ? (copy ? "copies-to-startup" : "writes-startup-file")
                        : best == Target::LispFile ? "modifies-lisp-files"
                        : copy                     ? "copies-into-folder"
                                                   : "writes-into-folder";
@@ -559,7 +560,8 @@ void LispActs::AddEvidence(const std::string& rule, const LispNode& call,
                            const std::string& matched, const std::string& decoded) {
     const RuleHit h = Hit(rule, call, matched, decoded);
     for (const RuleHit& e : evidence)
-        if (e.rule == h.rule && (h.decoded.empty() ? e.matched == h.matched : e.decoded == h.decoded))
+        if (e.rule == h.rule &&
+            (h.decoded.empty() ? e.matched == h.matched : e.decoded == h.decoded))
             return;
     if (evidence.size() < kHits) evidence.push_back(h);
 }

@@ -29,10 +29,10 @@ struct LispValue {
     // List: its elements, or for a list of integers the characters they
     // spell in text; Any: the values it may take.
     std::vector<LispValue> items;
-    Place place = Place::None;     // the folder a path lies in
-    bool found = false;            // a path (findfile) gave
-    bool decoded = false;          // spelled by chr or an integer list
-    int handle = -1;  // Handle: the act that opened it
+    Place place = Place::None;  // the folder a path lies in
+    bool found = false;         // a path (findfile) gave
+    bool decoded = false;       // spelled by chr or an integer list
+    int handle = -1;            // Handle: the act that opened it
 };
 
 class LispActs : public LispSink {
@@ -81,7 +81,7 @@ private:
     std::unordered_map<std::string, LispValue> bindings_;
     std::deque<std::string> bindingOrder_;  // oldest first, for eviction
     std::size_t bindingBytes_ = 0;
-    std::vector<Origin> origins_;           // nested analyses of evaluated text
+    std::vector<Origin> origins_;  // nested analyses of evaluated text
     bool formJudged_ = false;
     int codeDepth_ = 0;
 };

@@ -14,7 +14,7 @@ namespace scan {
 struct LispNode {
     enum class Kind : std::uint8_t { List, Symbol, String, Integer, Real };
     Kind kind = Kind::List;
-    bool quoted = false;  // a (quote x) the reader made of 'x
+    bool quoted = false;     // a (quote x) the reader made of 'x
     std::uint32_t line = 0;  // 1-based; 0 where the line is not known (after a gap)
     std::uint64_t offset = 0;
     std::int64_t integer = 0;
@@ -48,7 +48,8 @@ public:
     // Lists nested deeper than this are read as part of the list around them.
     static constexpr int kDepthBound = 200;
 
-    explicit LispReader(LispSink& sink, std::uint32_t firstLine = 1) : sink_(sink), line_(firstLine) {}
+    explicit LispReader(LispSink& sink, std::uint32_t firstLine = 1)
+        : sink_(sink), line_(firstLine) {}
 
     void Feed(const char* data, std::size_t n);
     // The bytes up to offset are not fed: what was being read ends here, and

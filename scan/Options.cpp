@@ -89,8 +89,7 @@ bool ParseArgs(const std::vector<std::string>& args, ScanOptions& o, std::string
     }
     if (o.help) return true;
     if (!o.undo.empty() && (!o.paths.empty() || o.removable || o.moveAside || o.judgedOnly ||
-                            !o.manifest.empty() ||
-                            o.profiles || !o.json.empty())) {
+                            !o.manifest.empty() || o.profiles || !o.json.empty())) {
         error = "--undo goes alone";
         return false;
     }

@@ -40,7 +40,8 @@ std::string Shorten(const std::string& text, std::size_t max) {
 }
 
 std::string Hit(const RuleHit& h) {
-    std::string out = h.rule + " line " + LineText(h.line) + ": " + Shorten(h.matched, kEvidenceText);
+    std::string out =
+        h.rule + " line " + LineText(h.line) + ": " + Shorten(h.matched, kEvidenceText);
     if (!h.decoded.empty()) out += " = \"" + Shorten(h.decoded, kEvidenceText) + "\"";
     return out;
 }
@@ -55,8 +56,8 @@ std::vector<std::string> FindingDetails(const Finding& f) {
         for (std::size_t i = 0; i < j.lines.size() && i < kLinesShown; ++i)
             lines += (i ? ", " : "") + LineText(j.lines[i]);
         if (j.lines.size() > kLinesShown) lines += ", ...";
-        std::string why = "  why: line" + std::string(j.lines.size() > 1 ? "s " : " ") + lines +
-                          ": " + j.matched;
+        std::string why =
+            "  why: line" + std::string(j.lines.size() > 1 ? "s " : " ") + lines + ": " + j.matched;
         if (!j.decoded.empty()) why += "  decoded: \"" + j.decoded + "\"";
         out.push_back(why);
     }

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "cleanup/QuickKill.h"
-#include "scan/ContentAnalyzer.h"
 #include "platform/Text.h"
+#include "scan/ContentAnalyzer.h"
 
 namespace scan {
 
@@ -76,7 +76,8 @@ const std::vector<RuleInfo>& RuleTable() {
         {"protected-lisp", kCompiled, true, "starts with `AutoCAD PROTECTED LISP file`"},
         {"copies-to-startup", kSpreads, true,
          "`vl-file-copy` or `vl-file-rename` onto a start-up name"},
-        {"writes-startup-file", kSpreads, true, "`(open NAME \"w\")` or `\"a\"` of a start-up name"},
+        {"writes-startup-file", kSpreads, true,
+         "`(open NAME \"w\")` or `\"a\"` of a start-up name"},
         {"modifies-lisp-files", kSpreads, true,
          "opens for `\"w\"`/`\"a\"`, copies or renames onto another `.lsp`, `.mnl`, `.fas` or "
          "`.vlx` file"},

@@ -62,8 +62,8 @@ struct Judgement {
     bool finding = false;  // false for an image named logo.gif and for empty files
     bool judged = false;   // a judged rule gave the verdict
     std::string verdict;
-    std::string rule;                // the rule that gave the verdict
-    std::vector<std::string> rules;  // every rule that matched, judged ones first
+    std::string rule;                  // the rule that gave the verdict
+    std::vector<std::string> rules;    // every rule that matched, judged ones first
     std::vector<std::uint32_t> lines;  // the lines of the verdict's acts
     std::string matched, decoded;      // of the verdict's first act
     std::vector<RuleHit> acts;         // every judged act (up to a bound)

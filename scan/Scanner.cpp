@@ -174,11 +174,11 @@ void ScanRun::OnFinding(const Finding& f) {
     jsonFindings_.push_back(
         "{\"path\": " + JsonString(f.path) + ", \"size\": " + std::to_string(f.size) +
         ", \"attributes\": " + JsonList(AttributeWords(f.attributes)) +
-        ", \"verdict\": " + JsonString(j.verdict) + ", \"judged\": " +
-        (j.judged ? "true" : "false") + ", \"rule\": " + JsonString(j.rule) +
+        ", \"verdict\": " + JsonString(j.verdict) +
+        ", \"judged\": " + (j.judged ? "true" : "false") + ", \"rule\": " + JsonString(j.rule) +
         ", \"rules\": " + JsonList(j.rules) + ", \"lines\": " + lines +
-        "], \"matched\": " + JsonString(j.matched) + ", \"decoded\": " +
-        JsonString(j.decoded) + ", \"evidence\": " + evidence + "], \"forms\": " + forms + "]" +
+        "], \"matched\": " + JsonString(j.matched) + ", \"decoded\": " + JsonString(j.decoded) +
+        ", \"evidence\": " + evidence + "], \"forms\": " + forms + "]" +
         (f.note.empty() ? "" : ", \"note\": " + JsonString(f.note)) + json + "}");
 }
 

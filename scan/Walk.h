@@ -39,7 +39,7 @@ struct Finding {
     std::uint32_t attributes = 0;
     Judgement judgement;
     std::uint32_t headCrc = 0;  // CRC-32 of the first kHeadBytes
-    std::string note;  // why the content was not judged, or not all of it
+    std::string note;           // why the content was not judged, or not all of it
 };
 
 struct WalkCounts {

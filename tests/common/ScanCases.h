@@ -37,7 +37,8 @@ inline std::string Codes(const std::string& text) {
 // (chr n) calls spelling a text.
 inline std::string Chrs(const std::string& text) {
     std::string out;
-    for (unsigned char c : text) out += (out.empty() ? "(chr " : " (chr ") + std::to_string(c) + ")";
+    for (unsigned char c : text)
+        out += (out.empty() ? "(chr " : " (chr ") + std::to_string(c) + ")";
     return out;
 }
 
@@ -52,8 +53,8 @@ inline std::string VendorText() {
         "  (setq path (findfile \"vendortools.fas\"))\r\n"
         "  (if path (load path) (princ \"\\nvendortools.fas not found.\")))\r\n";
     for (int i = 0; i < 200; ++i)
-        text += "(autoload \"tool" + std::to_string(i) + "\" '(\"tool" + std::to_string(i) +
-                "\"))\r\n";
+        text +=
+            "(autoload \"tool" + std::to_string(i) + "\" '(\"tool" + std::to_string(i) + "\"))\r\n";
     return text + "(vendor-load-tools)\r\n(princ)\r\n";
 }
 
@@ -92,19 +93,18 @@ inline std::vector<ScanCase> Cases() {
          kSpreads, "copies-to-startup"},
         {"IntegerListSpelledCopyDestination", "acaddoc.lsp",
          "(setq n (vl-list->string '(" + Codes("acaddoc.lsp") +
-             ")))\r\n(vl-file-copy (findfile \"acaddoc.lsp\") (strcat (getvar \"dwgprefix\") n))\r\n",
+             ")))\r\n(vl-file-copy (findfile \"acaddoc.lsp\") (strcat (getvar \"dwgprefix\") "
+             "n))\r\n",
          kSpreads, "copies-to-startup"},
         {"ListCallSpelledRenameDestination", "acad.lsp",
          "(vl-file-rename \"x.tmp\" (strcat (getenv \"ACAD\") \"\\\\\" (vl-list->string (list " +
              Codes("acad.fas") + "))))\r\n",
          kSpreads, "copies-to-startup"},
         {"UnnumberedFasHeader", "acad.fas",
-         Bytes("\r\n FAS-FILE ; Do not change it!\r\n9\r\n1 $\0\x0e\x03"), kCompiled,
-         "fas-header"},
+         Bytes("\r\n FAS-FILE ; Do not change it!\r\n9\r\n1 $\0\x0e\x03"), kCompiled, "fas-header"},
         {"NumberedFasHeaderAfterBlankLines", "acaddoc.fas",
          "\r\n\r\n   FAS4-FILE ; Do not change it!\r\n9\r\n", kCompiled, "fas-header"},
-        {"VlxStoredAsLogo", "logo.gif", Bytes("VRTLIB-1\0\x02\0\0LOAD(("), kCompiled,
-         "vlx-header"},
+        {"VlxStoredAsLogo", "logo.gif", Bytes("VRTLIB-1\0\x02\0\0LOAD(("), kCompiled, "vlx-header"},
         {"ProtectedLisp", "acad.lsp", "AutoCAD PROTECTED LISP file\r\n\x1a\x05\x11", kCompiled,
          "protected-lisp"},
         {"AppendsToAcadMnlInTheSupportFolder", "acad.lsp",
@@ -195,15 +195,14 @@ inline std::vector<ScanCase> Cases() {
          "(getvar \\\"dwgprefix\\\") \\\"acaddoc.lsp\\\"))\" f)\r\n"
          "(write-line \"and (setvar \\\"ACADLSPASDOC\\\" 1)\" f)\r\n(close f)\r\n",
          kStartupFile, kStartupName},
-        {"SafeSettings", "acad.lsp",
-         "(setvar \"ACADLSPASDOC\" 0)\r\n(setvar \"SECURELOAD\" 1)\r\n", kStartupFile,
-         kStartupName},
+        {"SafeSettings", "acad.lsp", "(setvar \"ACADLSPASDOC\" 0)\r\n(setvar \"SECURELOAD\" 1)\r\n",
+         kStartupFile, kStartupName},
         {"ChrSpelledStartupNameOnlyPrinted", "acaddoc.lsp",
-         "(princ (strcat \"\\nDo not keep \" " + Chrs("acaddoc.lsp") + " \" next to drawings\"))\r\n",
+         "(princ (strcat \"\\nDo not keep \" " + Chrs("acaddoc.lsp") +
+             " \" next to drawings\"))\r\n",
          kStartupFile, kStartupName},
         {"IntegerListSpelledStartupNameOnlyPrinted", "acad.lsp",
-         "(princ (vl-list->string '(" + Codes("acad.lsp") + ")))\r\n", kStartupFile,
-         kStartupName},
+         "(princ (vl-list->string '(" + Codes("acad.lsp") + ")))\r\n", kStartupFile, kStartupName},
         {"ReadsAcadMnl", "acad.lsp",
          "(setq f (open (findfile \"acad.mnl\") \"r\"))\r\n(read-line f)\r\n(close f)\r\n",
          kStartupFile, kStartupName},

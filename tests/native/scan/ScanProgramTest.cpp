@@ -90,19 +90,18 @@ TEST_F(ScannerProgram, MoveAsideKeepsOlderBackupsRecordsAManifestAndTheLog) {
     tree.SetAttributesOf("D:\\dwg\\sub\\acaddoc.fas", hidden);
     EXPECT_EQ(Scan({"D:\\dwg", "--move-aside"}), 1);
     const std::string manifest = "C:\\work\\TovraneScan-20261216-083000.txt";
-    EXPECT_EQ(
-        Output(),
-        (Lines{"Scanning D:\\dwg",
-               "found: D:\\dwg\\acad.lsp  (" + Size(kCopies) +
-                   ")  spreads itself  [rule: copies-to-startup]",
-               whyCopies, "  older backup kept as D:\\dwg\\acad.lsp_2",
-               "  moved aside to D:\\dwg\\acad.lsp_",
-               "found: D:\\dwg\\sub\\acaddoc.fas  (" + Size(samples::kFas) +
-                   ", hidden system read-only)  compiled AutoLISP  [rule: fas-header]",
-               "  why: line 2: FAS4-FILE",
-               "  moved aside to D:\\dwg\\sub\\acaddoc.fas_ (read-only, attributes kept)",
-               "Summary: 2 folders, 4 files, 2 findings, 0 errors, 0.00 s",
-               "Moved aside: 2 files; manifest: " + manifest}));
+    EXPECT_EQ(Output(),
+              (Lines{"Scanning D:\\dwg",
+                     "found: D:\\dwg\\acad.lsp  (" + Size(kCopies) +
+                         ")  spreads itself  [rule: copies-to-startup]",
+                     whyCopies, "  older backup kept as D:\\dwg\\acad.lsp_2",
+                     "  moved aside to D:\\dwg\\acad.lsp_",
+                     "found: D:\\dwg\\sub\\acaddoc.fas  (" + Size(samples::kFas) +
+                         ", hidden system read-only)  compiled AutoLISP  [rule: fas-header]",
+                     "  why: line 2: FAS4-FILE",
+                     "  moved aside to D:\\dwg\\sub\\acaddoc.fas_ (read-only, attributes kept)",
+                     "Summary: 2 folders, 4 files, 2 findings, 0 errors, 0.00 s",
+                     "Moved aside: 2 files; manifest: " + manifest}));
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_"), kCopies);
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_1"), "(oldest)");
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_2"), "(older)");
@@ -156,9 +155,9 @@ TEST_F(ScannerProgram, AMoveThatFailsIsReportedLeavesTheOlderBackupAndEndsIn2) {
     fs.AddFile("D:\\dwg\\x\\acaddoc.lsp", samples::kAddOn);
     fs.FailRename("D:\\dwg\\acad.lsp");
     EXPECT_EQ(Scan({"D:\\dwg", "--move-aside", "--manifest", "m.txt"}), 2);
-    EXPECT_EQ(LinesStarting("  "), (Lines{whyCopies,
-                                          "  not moved: it cannot be renamed to D:\\dwg\\acad.lsp_",
-                                          "  moved aside to D:\\dwg\\x\\acaddoc.lsp_"}));
+    EXPECT_EQ(LinesStarting("  "),
+              (Lines{whyCopies, "  not moved: it cannot be renamed to D:\\dwg\\acad.lsp_",
+                     "  moved aside to D:\\dwg\\x\\acaddoc.lsp_"}));
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_"), "(older)");
     EXPECT_FALSE(Exists("D:\\dwg\\acad.lsp_1"));
     const Lines events = LogEvents();
