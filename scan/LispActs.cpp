@@ -16,6 +16,12 @@ constexpr int kCodeDepth = 3;
 // Values keep at most this many list elements or alternatives.
 constexpr std::size_t kItems = 64;
 constexpr std::size_t kAlternatives = 16;
+// strcat keeps at most this much of what it builds.
+constexpr std::size_t kStringBound = 256 * 1024;
+// A large bound value is copied at each use: the copies of one file add up
+// to no more than this, past which such a value reads as unknown.
+constexpr std::size_t kLargeValue = 4096;
+constexpr std::size_t kLookupBudget = 64 * 1024 * 1024;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -296,7 +302,11 @@ LispValue LispActs::Call(const std::string& name, const LispNode& n, std::vector
     if (name == "strcat") {
         for (size_t k = 0; k < count; ++k) {
             if (args[k].kind != Kind::Any) continue;
-            // One path per value the loop variable may take.
+            // One path per value the first loop variable may take; any other
+            // stands for its first value, so that the paths do not multiply.
+            for (size_t other = k + 1; other < count; ++other)
+                if (args[other].kind == Kind::Any)
+                    args[other] = args[other].items.empty() ? LispValue() : args[other].items[0];
             LispValue any;
             any.kind = Kind::Any;
             const std::vector<LispValue> alternatives = args[k].items;
@@ -310,6 +320,12 @@ LispValue LispActs::Call(const std::string& name, const LispNode& n, std::vector
         for (const LispValue& a : args) {
             v.text += TextOrUnknown(a);
             v.decoded = v.decoded || a.decoded;
+            // A string built up without end is known only in its start.
+            if (v.text.size() > kStringBound) {
+                v.text.resize(kStringBound);
+                v.text += kUnknown;
+                break;
+            }
         }
         if (count) v.place = args[0].place;
         return v;
@@ -442,9 +458,15 @@ LispValue LispActs::Call(const std::string& name, const LispNode& n, std::vector
     return none;
 }
 
-LispValue LispActs::Lookup(const std::string& symbol) const {
+LispValue LispActs::Lookup(const std::string& symbol) {
     const auto it = bindings_.find(symbol);
-    return it == bindings_.end() ? LispValue() : it->second;
+    if (it == bindings_.end()) return LispValue();
+    const std::size_t size = SizeOf(it->second);
+    if (size > kLargeValue) {
+        if (lookupCopied_ + size > kLookupBudget) return LispValue();
+        lookupCopied_ += size;
+    }
+    return it->second;
 }
 
 void LispActs::Bind(const std::string& symbol, const LispValue& v) {

@@ -65,7 +65,7 @@ private:
     LispValue Call(const std::string& name, const LispNode& n, std::vector<LispValue>& args,
                    int depth);
     LispValue Quoted(const LispNode& datum, int depth);
-    LispValue Lookup(const std::string& symbol) const;
+    LispValue Lookup(const std::string& symbol);
     void Bind(const std::string& symbol, const LispValue& v);
     void CheckTarget(const LispNode& call, const LispValue& target, bool copy, LispValue* handle);
     void CheckSetting(const LispNode& call, const LispValue& name, const LispValue& value);
@@ -81,6 +81,7 @@ private:
     std::unordered_map<std::string, LispValue> bindings_;
     std::deque<std::string> bindingOrder_;  // oldest first, for eviction
     std::size_t bindingBytes_ = 0;
+    std::size_t lookupCopied_ = 0;
     std::vector<Origin> origins_;  // nested analyses of evaluated text
     bool formJudged_ = false;
     int codeDepth_ = 0;

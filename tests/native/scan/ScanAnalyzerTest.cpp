@@ -209,4 +209,17 @@ TEST(ScannerAnalyzer, DecodedTextIsShownPrintable) {
                                     scancases::Chrs("acad.lsp") + "))");
     EXPECT_EQ(j.rule, "copies-to-startup");
     EXPECT_EQ(j.decoded, "D:\\\\x07\\acad.lsp");
+    // The three ways to give the integers, and a name that is not a start-up name.
+    for (const std::string& list : {"'(" + scancases::Codes("acad.mnl") + ")",
+                                    "(quote (" + scancases::Codes("acad.mnl") + "))",
+                                    "(list " + scancases::Codes("acad.mnl") + ")"}) {
+        const scan::Judgement k =
+            scan::Judge("acad.lsp", "(open (vl-list->string " + list + ") \"a\")");
+        EXPECT_EQ(k.rule, "writes-startup-file") << list;
+        EXPECT_EQ(k.decoded, "acad.mnl") << list;
+    }
+    EXPECT_EQ(scan::Judge("acad.lsp",
+                          "(open (vl-list->string '(" + scancases::Codes("notes.txt") + ")) \"w\")")
+                  .rule,
+              "startup-name");
 }
