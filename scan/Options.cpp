@@ -3,7 +3,8 @@
 namespace scan {
 
 const char kUsage[] =
-    "Usage: TovraneScan PATH... [--removable] [--move-aside [--manifest FILE]] [--json FILE]\n"
+    "Usage: TovraneScan PATH... [--removable] [--move-aside [--judged-only] [--manifest FILE]]\n"
+    "                   [--json FILE]\n"
     "       TovraneScan --undo MANIFEST\n"
     "       TovraneScan --profiles\n"
     "Finds the AutoCAD start-up files that viruses plant next to drawings (acad.lsp,\n"
@@ -14,6 +15,8 @@ const char kUsage[] =
     "  --removable      also walk every removable drive present\n"
     "  --move-aside     move each finding aside in its folder: name -> name_ (an older\n"
     "                   name_ is kept as name_1, name_2, ...)\n"
+    "  --judged-only    with --move-aside: move only the findings a rule judged by\n"
+    "                   what the file does; a plain start-up file is listed, not moved\n"
     "  --manifest FILE  with --move-aside: the record of what was moved (default:\n"
     "                   TovraneScan-<date>-<time>.txt in the current folder)\n"
     "  --undo MANIFEST  move back exactly the files that a --move-aside run recorded\n"
@@ -69,6 +72,8 @@ bool ParseArgs(const std::vector<std::string>& args, ScanOptions& o, std::string
             o.removable = true;
         } else if (name == "--move-aside" && !hasValue) {
             o.moveAside = true;
+        } else if (name == "--judged-only" && !hasValue) {
+            o.judgedOnly = true;
         } else if (name == "--profiles" && !hasValue) {
             o.profiles = true;
         } else if (name == "--manifest") {
@@ -83,9 +88,13 @@ bool ParseArgs(const std::vector<std::string>& args, ScanOptions& o, std::string
         }
     }
     if (o.help) return true;
-    if (!o.undo.empty() && (!o.paths.empty() || o.removable || o.moveAside || !o.manifest.empty() ||
-                            o.profiles || !o.json.empty())) {
+    if (!o.undo.empty() && (!o.paths.empty() || o.removable || o.moveAside || o.judgedOnly ||
+                            !o.manifest.empty() || o.profiles || !o.json.empty())) {
         error = "--undo goes alone";
+        return false;
+    }
+    if (o.judgedOnly && !o.moveAside) {
+        error = "--judged-only goes with --move-aside";
         return false;
     }
     if (!o.manifest.empty() && !o.moveAside) {

@@ -10,6 +10,7 @@ struct ScanOptions {
     std::vector<std::string> paths;
     bool removable = false;
     bool moveAside = false;
+    bool judgedOnly = false;  // with moveAside: only findings a judged rule gave a verdict
     bool profiles = false;
     bool help = false;
     std::string manifest;  // --manifest FILE

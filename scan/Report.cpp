@@ -22,6 +22,69 @@ std::string FindingLine(const Finding& f) {
     return line;
 }
 
+namespace {
+
+// Evidence listed on the line, at most.
+constexpr std::size_t kEvidenceShown = 6;
+constexpr std::size_t kLinesShown = 8;
+constexpr std::size_t kEvidenceText = 60;
+
+std::string LineText(std::uint32_t line) { return line ? std::to_string(line) : "?"; }
+
+std::string Shorten(const std::string& text, std::size_t max) {
+    if (text.size() <= max) return text;
+    std::string out = text.substr(0, max);
+    while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
+    if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+    return out + "...";
+}
+
+std::string Hit(const RuleHit& h) {
+    std::string out =
+        h.rule + " line " + LineText(h.line) + ": " + Shorten(h.matched, kEvidenceText);
+    if (!h.decoded.empty()) out += " = \"" + Shorten(h.decoded, kEvidenceText) + "\"";
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> FindingDetails(const Finding& f) {
+    const Judgement& j = f.judgement;
+    std::vector<std::string> out;
+    if (j.judged) {
+        std::string lines;
+        for (std::size_t i = 0; i < j.lines.size() && i < kLinesShown; ++i)
+            lines += (i ? ", " : "") + LineText(j.lines[i]);
+        if (j.lines.size() > kLinesShown) lines += ", ...";
+        std::string why =
+            "  why: line" + std::string(j.lines.size() > 1 ? "s " : " ") + lines + ": " + j.matched;
+        if (!j.decoded.empty()) why += "  decoded: \"" + j.decoded + "\"";
+        out.push_back(why);
+    }
+    // The other acts and the evidence.
+    std::vector<std::string> items;
+    std::size_t more = 0;
+    for (const RuleHit& act : j.acts) {
+        if (act.rule == j.rule) continue;
+        if (items.size() < kEvidenceShown)
+            items.push_back(Hit(act));
+        else
+            ++more;
+    }
+    for (const RuleHit& e : j.evidence) {
+        if (items.size() < kEvidenceShown)
+            items.push_back(Hit(e));
+        else
+            ++more;
+    }
+    if (items.empty()) return out;
+    std::string line = j.judged ? "  evidence: " : "  evidence, not judged: ";
+    for (std::size_t i = 0; i < items.size(); ++i) line += (i ? "; " : "") + items[i];
+    if (more) line += "; and " + std::to_string(more) + " more";
+    out.push_back(line);
+    return out;
+}
+
 std::string Count(std::uint64_t n, const std::string& one, const std::string& many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }

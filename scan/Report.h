@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "scan/Walk.h"
 
@@ -13,6 +14,11 @@ std::string AttributeText(std::uint32_t attributes);
 
 // found: PATH  (SIZE bytes, ATTRIBUTES)  VERDICT  [rule: RULE]
 std::string FindingLine(const Finding& f);
+
+// The indented lines under a finding's line that explain it: for a judged
+// verdict, the lines of the file and the call (and what it decoded to); the
+// supporting evidence, also for a start-up file that is not judged.
+std::vector<std::string> FindingDetails(const Finding& f);
 
 // "1 file", "2 files".
 std::string Count(std::uint64_t n, const std::string& one, const std::string& many);

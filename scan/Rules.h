@@ -1,15 +1,22 @@
-// Which files of a drawing folder are start-up files AutoCAD would load, and
-// what their content says about them.
+// Which files of a drawing folder are start-up files AutoCAD would load, the
+// rules that judge their content, and the judgement a file gets.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "scan/LispReader.h"
+
 namespace scan {
 
-// Only this much of a file is read to judge it.
+// The manifest's fingerprint covers this much of a file, and the content is
+// fed to the analysis in slices of this size.
 constexpr std::size_t kHeadBytes = 64 * 1024;
+// A file up to this size is judged whole; a larger one on its first and last
+// kHeadBytes.
+constexpr std::size_t kJudgeBound = 16 * 1024 * 1024;
 
 // The names looked for, lower case, '#' standing for one decimal digit: the
 // quick kill's names with the release year as four digits, then the other
@@ -22,42 +29,54 @@ bool MatchesName(const std::string& pattern, const std::string& name);
 bool IsStartupName(const std::string& name);
 bool IsLogoName(const std::string& name);
 
-enum class Match {
-    Start,  // the content begins with the pattern, after any blanks and line breaks
-    All,    // every '&'-separated term is present; a term is '|'-separated alternatives
-    Count,  // the pattern is present at least minCount times
-};
-
-// One row of the content table. Patterns are lower case and compared with the
-// content lower-cased (ASCII), runs of blanks and line breaks read as one blank,
-// and no blank after "(" or before ")"; '#' matches any one digit.
-struct ContentRule {
+// One rule of the content analysis. A judged rule gives the file its
+// verdict; the others are supporting evidence, listed with a finding but
+// never a verdict alone.
+struct RuleInfo {
     const char* id;
-    const char* verdict;
-    Match match;
-    const char* pattern;
-    int minCount;
+    const char* verdict;  // for evidence: what it shows
+    bool judged;
+    const char* needs;  // what the content must show, as the README's table says
 };
 
-const std::vector<ContentRule>& ContentRules();
+// Judged rules first, in the order that picks a verdict, then the evidence.
+const std::vector<RuleInfo>& RuleTable();
+const RuleInfo* FindRule(const std::string& id);
 
-// The verdict texts of the rows, and of files no row matches.
+// The verdict texts of files no judged rule matches.
 extern const char kVerdictStartupFile[];  // "start-up file"
 extern const char kVerdictNotAnImage[];   // logo.gif that is not an image
 extern const char kRuleStartupName[];
 extern const char kRuleLogoNotImage[];
 
-struct Judgement {
-    bool finding = false;  // false for an image named logo.gif and for empty files
-    std::string verdict;
-    std::string rule;                // the first row that matched
-    std::vector<std::string> rules;  // every row that matched
+// One act or piece of evidence, where it is and what it showed.
+struct RuleHit {
+    std::string rule;
+    std::uint32_t line = 0;    // 1-based; 0 where not known (after a gap)
+    std::uint64_t offset = 0;  // of the call, in the file
+    std::string matched;       // the call as read, shortened
+    std::string decoded;       // what chr or an integer list spelled, printable
 };
 
-// Judges a file of a start-up name from the first kHeadBytes of its content.
-Judgement Judge(const std::string& name, const std::string& head);
+struct Judgement {
+    bool finding = false;  // false for an image named logo.gif and for empty files
+    bool judged = false;   // a judged rule gave the verdict
+    std::string verdict;
+    std::string rule;                  // the rule that gave the verdict
+    std::vector<std::string> rules;    // every rule that matched, judged ones first
+    std::vector<std::uint32_t> lines;  // the lines of the verdict's acts
+    std::string matched, decoded;      // of the verdict's first act
+    std::vector<RuleHit> acts;         // every judged act (up to a bound)
+    std::vector<RuleHit> evidence;     // supporting evidence
+    std::vector<FormSpan> forms;       // the top-level forms that hold judged acts
+    std::string coverage;              // empty when the whole file was judged
+};
 
-// The content as the patterns see it.
-std::string NormalizeContent(const std::string& head);
+// Judges a file of a start-up name from its content (up to kJudgeBound).
+Judgement Judge(const std::string& name, const std::string& content);
+
+// Text as the report shows it: control characters and bytes that are not
+// UTF-8 as \xNN.
+std::string Printable(const std::string& text);
 
 }  // namespace scan

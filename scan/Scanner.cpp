@@ -123,14 +123,49 @@ void ScanRun::OnError(const std::string& path, const std::string& problem) {
 
 void ScanRun::OnFinding(const Finding& f) {
     sys_.Line(FindingLine(f));
+    for (const std::string& line : FindingDetails(f)) sys_.Line(line);
     std::string json;
-    if (o_.moveAside) MoveFinding(f, json);
+    if (o_.moveAside) {
+        if (o_.judgedOnly && !f.judgement.judged) {
+            sys_.Line("  not moved: not judged");
+            json += ", \"not_moved\": \"not judged\"";
+        } else {
+            MoveFinding(f, json);
+        }
+    }
     if (!keepJson_) return;
+    const Judgement& j = f.judgement;
+    std::string lines = "[", forms = "[", evidence = "[";
+    for (size_t i = 0; i < j.lines.size(); ++i)
+        lines += (i ? ", " : "") + std::to_string(j.lines[i]);
+    for (size_t i = 0; i < j.forms.size(); ++i) {
+        const FormSpan& s = j.forms[i];
+        forms += std::string(i ? ", " : "") + "{\"start\": " + std::to_string(s.start) +
+                 ", \"end\": " + std::to_string(s.end) +
+                 ", \"first_line\": " + std::to_string(s.firstLine) +
+                 ", \"last_line\": " + std::to_string(s.lastLine) + "}";
+    }
+    // The other acts, then the supporting evidence.
+    bool firstHit = true;
+    auto addHit = [&](const RuleHit& h, bool judged) {
+        evidence += std::string(firstHit ? "" : ", ") + "{\"rule\": " + JsonString(h.rule) +
+                    ", \"judged\": " + (judged ? "true" : "false") +
+                    ", \"line\": " + std::to_string(h.line) +
+                    ", \"matched\": " + JsonString(h.matched) +
+                    ", \"decoded\": " + JsonString(h.decoded) + "}";
+        firstHit = false;
+    };
+    for (const RuleHit& act : j.acts)
+        if (act.rule != j.rule) addHit(act, true);
+    for (const RuleHit& e : j.evidence) addHit(e, false);
     jsonFindings_.push_back(
         "{\"path\": " + JsonString(f.path) + ", \"size\": " + std::to_string(f.size) +
         ", \"attributes\": " + JsonList(text::Split(AttributeText(f.attributes), ' ', true)) +
-        ", \"verdict\": " + JsonString(f.judgement.verdict) + ", \"rule\": " +
-        JsonString(f.judgement.rule) + ", \"rules\": " + JsonList(f.judgement.rules) +
+        ", \"verdict\": " + JsonString(j.verdict) +
+        ", \"judged\": " + (j.judged ? "true" : "false") + ", \"rule\": " + JsonString(j.rule) +
+        ", \"rules\": " + JsonList(j.rules) + ", \"lines\": " + lines +
+        "], \"matched\": " + JsonString(j.matched) + ", \"decoded\": " + JsonString(j.decoded) +
+        ", \"evidence\": " + evidence + "], \"forms\": " + forms + "]" +
         (f.note.empty() ? "" : ", \"note\": " + JsonString(f.note)) + json + "}");
 }
 

@@ -1,5 +1,8 @@
 #include "scan/Walk.h"
 
+#include <algorithm>
+
+#include "scan/ContentAnalyzer.h"
 #include "scan/Manifest.h"
 
 namespace scan {
@@ -138,8 +141,8 @@ bool Walker::Enter(const std::string& folder, const plat::FileId* known, Frame& 
 
 bool Walker::CheckFile(const std::string& path, const plat::DirEntry& entry, Finding& out) {
     if (entry.size == 0) return false;  // an empty file loads nothing
-    std::string head;
-    const plat::IoResult r = files_.ReadHead(path, kHeadBytes, head);
+    plat::IoResult r;
+    std::unique_ptr<plat::FileReader> file = files_.OpenRead(path, plat::Share::All, r);
     if (r.status == plat::IoStatus::NotFound) {
         Error(path, "vanished during the walk");
         return false;
@@ -147,18 +150,41 @@ bool Walker::CheckFile(const std::string& path, const plat::DirEntry& entry, Fin
     out.path = path;
     out.size = entry.size;
     out.attributes = entry.attributes;
-    if (!r.Ok()) {
-        Error(path, "cannot read the file: " + Describe(r));
-        // An image cannot be told from a hidden copy without its content;
-        // any other start-up name is reported by its name alone.
-        if (IsLogoName(plat::LeafName(path))) return false;
-        out.judgement = Judgement{true, kVerdictStartupFile, kRuleStartupName, {kRuleStartupName}};
-        out.note = "content not read";
-        return true;
+    if (file) {
+        // Up to the bound the whole file is fed, a slice at a time, so that
+        // memory stays flat; a larger one is judged on its head and its tail.
+        const std::uint64_t size = file->Size();
+        ContentAnalyzer analyzer(entry.name, size);
+        std::string slice;
+        std::uint64_t at = 0;
+        while (r.Ok()) {
+            if (size > kJudgeBound && at == kHeadBytes && size - kHeadBytes > at) {
+                at = size - kHeadBytes;
+                analyzer.SkipTo(at);
+            }
+            r = file->Read(at, kHeadBytes, slice);
+            if (!r.Ok() || slice.empty()) break;
+            if (at == 0) out.headCrc = Crc32(slice);
+            analyzer.Feed(slice.data(), slice.size());
+            at += slice.size();
+        }
+        if (r.Ok()) {
+            out.judgement = analyzer.Finish();
+            out.note = out.judgement.coverage;
+            return out.judgement.finding;
+        }
     }
-    out.judgement = Judge(entry.name, head);
-    out.headCrc = Crc32(head);
-    return out.judgement.finding;
+    Error(path, "cannot read the file: " + Describe(r));
+    // An image cannot be told from a hidden copy without its content; any
+    // other start-up name is reported by its name alone.
+    if (IsLogoName(plat::LeafName(path))) return false;
+    out.judgement = Judgement();
+    out.judgement.finding = true;
+    out.judgement.verdict = kVerdictStartupFile;
+    out.judgement.rule = kRuleStartupName;
+    out.judgement.rules = {kRuleStartupName};
+    out.note = "content not read";
+    return true;
 }
 
 }  // namespace scan

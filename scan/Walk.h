@@ -39,8 +39,8 @@ struct Finding {
     std::uint64_t size = 0;
     std::uint32_t attributes = 0;
     Judgement judgement;
-    std::uint32_t headCrc = 0;  // CRC-32 of the content read
-    std::string note;           // why the content could not be judged, if it could not
+    std::uint32_t headCrc = 0;  // CRC-32 of the first kHeadBytes
+    std::string note;           // why the content was not judged, or not all of it
 };
 
 struct WalkCounts {

@@ -86,8 +86,10 @@ private:
 
 class MemoryFiles::Reader : public FileReader {
 public:
-    Reader(MemoryFiles& files, const Node* node, std::string path)
-        : files_(files), path_(std::move(path)), key_(files.KeyOf(node)) {}
+    Reader(MemoryFiles& files, const Node* node, const std::string& path)
+        : files_(files), key_(files.KeyOf(node)), read_(files.reads.size()) {
+        files.reads.emplace_back(path, 0);
+    }
     std::uint64_t Size() const override {
         const Node* n = Current();
         return n ? n->bytes.size() : 0;
@@ -96,7 +98,7 @@ public:
         const Node* n = Current();
         if (!n) return Fail(IoStatus::Failed, "The file was deleted while it was open.");
         bytes = offset < n->bytes.size() ? n->bytes.substr(offset, max) : std::string();
-        files_.reads.emplace_back(path_, bytes.size());
+        files_.reads[read_].second += bytes.size();
         return IoResult();
     }
 
@@ -105,7 +107,8 @@ private:
     // what another program may do to a file shared with it.
     const Node* Current() const { return files_.Find(key_, true, PathRule::Exact); }
     MemoryFiles& files_;
-    std::string path_, key_;
+    std::string key_;
+    size_t read_;  // its entry in reads
 };
 
 MemoryFiles::MemoryFiles(PathRule rule) : rule_(rule), top_(std::make_unique<Node>()) {

@@ -63,7 +63,7 @@ public:
     // Listings give each entry's file index, as local volumes do; some
     // network file systems do not.
     bool indexInListings = true;
-    // Paths of the files whose content was read, in order, and how many bytes.
+    // Every open for reading, in order: the path and how many bytes were read.
     std::vector<std::pair<std::string, std::size_t>> reads;
 
     // Locks handed out and not yet closed.

@@ -19,6 +19,9 @@ struct ScannerProgram : ScannerFixture, ::testing::Test {
         fs.AddDir("C:\\work");
     }
     std::string Size(const std::string& s) { return std::to_string(s.size()) + " bytes"; }
+    const std::string whyCopies =
+        "  why: line 2: (vl-file-copy (findfile \"acaddoc.lsp\") (strcat (getvar \"DWGPREFIX\") "
+        "\"acaddoc.lsp\"))";
 };
 
 }  // namespace
@@ -32,8 +35,10 @@ TEST_F(ScannerProgram, AReportChangesNothingAndSaysWhatItFound) {
     EXPECT_EQ(Output(), (Lines{"Scanning D:\\图纸",
                                "found: D:\\图纸\\acad.lsp  (" + Size(kCopies) +
                                    ", hidden read-only)  spreads itself  [rule: copies-to-startup]",
+                               whyCopies,
                                "found: D:\\图纸\\旧\\logo.gif  (" + Size(samples::kVlx) +
                                    ")  compiled AutoLISP  [rule: vlx-header]",
+                               "  why: line 1: VRTLIB-1",
                                "Summary: 2 folders, 3 files, 2 findings, 0 errors, 0.00 s"}));
     EXPECT_EQ(Bytes("D:\\图纸\\acad.lsp"), kCopies);
     EXPECT_FALSE(fs.FileExists("C:\\work\\Log.txt"));  // nothing done, nothing recorded
@@ -85,17 +90,18 @@ TEST_F(ScannerProgram, MoveAsideKeepsOlderBackupsRecordsAManifestAndTheLog) {
     fs.SetAttributesOf("D:\\dwg\\sub\\acaddoc.fas", hidden);
     EXPECT_EQ(Scan({"D:\\dwg", "--move-aside"}), 1);
     const std::string manifest = "C:\\work\\TovraneScan-20261216-083000.txt";
-    EXPECT_EQ(
-        Output(),
-        (Lines{"Scanning D:\\dwg",
-               "found: D:\\dwg\\acad.lsp  (" + Size(kCopies) +
-                   ")  spreads itself  [rule: copies-to-startup]",
-               "  older backup kept as D:\\dwg\\acad.lsp_2", "  moved aside to D:\\dwg\\acad.lsp_",
-               "found: D:\\dwg\\sub\\acaddoc.fas  (" + Size(samples::kFas) +
-                   ", hidden system read-only)  compiled AutoLISP  [rule: fas-header]",
-               "  moved aside to D:\\dwg\\sub\\acaddoc.fas_ (read-only, attributes kept)",
-               "Summary: 2 folders, 4 files, 2 findings, 0 errors, 0.00 s",
-               "Moved aside: 2 files; manifest: " + manifest}));
+    EXPECT_EQ(Output(),
+              (Lines{"Scanning D:\\dwg",
+                     "found: D:\\dwg\\acad.lsp  (" + Size(kCopies) +
+                         ")  spreads itself  [rule: copies-to-startup]",
+                     whyCopies, "  older backup kept as D:\\dwg\\acad.lsp_2",
+                     "  moved aside to D:\\dwg\\acad.lsp_",
+                     "found: D:\\dwg\\sub\\acaddoc.fas  (" + Size(samples::kFas) +
+                         ", hidden system read-only)  compiled AutoLISP  [rule: fas-header]",
+                     "  why: line 2: FAS4-FILE",
+                     "  moved aside to D:\\dwg\\sub\\acaddoc.fas_ (read-only, attributes kept)",
+                     "Summary: 2 folders, 4 files, 2 findings, 0 errors, 0.00 s",
+                     "Moved aside: 2 files; manifest: " + manifest}));
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_"), kCopies);
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_1"), "(oldest)");
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_2"), "(older)");
@@ -135,9 +141,9 @@ TEST_F(ScannerProgram, AFindingWhoseFolderEndsInADotOrASpaceIsMovedThereAndNowhe
     fs.AddFile("D:\\o\\b \\acaddoc.lsp", kCopies);
     fs.AddFile("D:\\o\\b\\acaddoc.lsp", samples::kAddOn);
     EXPECT_EQ(Scan({"D:\\o", "--move-aside", "--manifest", "m.txt", "--json", "o.json"}), 1);
-    EXPECT_EQ(LinesStarting("  "), (Lines{"  moved aside to D:\\o\\a.\\acad.lsp_",
-                                          "  moved aside to D:\\o\\b \\acaddoc.lsp_",
-                                          "  moved aside to D:\\o\\b\\acaddoc.lsp_"}));
+    EXPECT_EQ(LinesStarting("  moved"), (Lines{"  moved aside to D:\\o\\a.\\acad.lsp_",
+                                               "  moved aside to D:\\o\\b \\acaddoc.lsp_",
+                                               "  moved aside to D:\\o\\b\\acaddoc.lsp_"}));
     EXPECT_EQ(Bytes("D:\\o\\a.\\acad.lsp_"), kCopies);
     EXPECT_EQ(Bytes("D:\\o\\a\\acad.lsp"), "");
     EXPECT_FALSE(Exists("D:\\o\\a\\acad.lsp_"));
@@ -188,7 +194,8 @@ TEST_F(ScannerProgram, AMoveThatFailsIsReportedLeavesTheOlderBackupAndEndsIn2) {
     // Each says why, in the system's words.
     EXPECT_EQ(
         LinesStarting("  "),
-        (Lines{"  not moved: it cannot be renamed to D:\\dwg\\acad.lsp_: The request failed.",
+        (Lines{whyCopies,
+               "  not moved: it cannot be renamed to D:\\dwg\\acad.lsp_: The request failed.",
                "  moved aside to D:\\dwg\\x\\acaddoc.lsp_",
                "  not moved: it cannot be renamed to D:\\dwg\\y\\acad.fas_: The process cannot "
                "access the file because it is being used by another process."}));
@@ -213,10 +220,10 @@ TEST_F(ScannerProgram, CtrlCStopsBetweenTwoFilesAndTheManifestHoldsWhatWasDone) 
               (Lines{"Scanning D:\\dwg",
                      "found: D:\\dwg\\acad.lsp  (" + Size(kCopies) +
                          ")  spreads itself  [rule: copies-to-startup]",
-                     "  moved aside to D:\\dwg\\acad.lsp_",
+                     whyCopies, "  moved aside to D:\\dwg\\acad.lsp_",
                      "found: D:\\dwg\\acaddoc.lsp  (" + Size(kCopies) +
                          ")  spreads itself  [rule: copies-to-startup]",
-                     "  not moved: interrupted", "interrupted",
+                     whyCopies, "  not moved: interrupted", "interrupted",
                      "Summary: 1 folder, 2 files, 2 findings, 0 errors, 0.00 s (interrupted)",
                      "Moved aside: 1 file; manifest: C:\\work\\m.txt"}));
     scan::Manifest m;
@@ -248,19 +255,28 @@ TEST_F(ScannerProgram, ProgressIsShownOnAConsoleOnlyAFewTimesASecond) {
 }
 
 TEST_F(ScannerProgram, JsonForTools) {
-    fs.AddFile("D:\\j\\acad.lsp", kCopies + samples::kChr);
+    fs.AddFile("D:\\j\\acad.lsp", kCopies + samples::kHidden);
     fs.SetAttributesOf("D:\\j\\acad.lsp", plat::kAttrHidden);
     fs.AddFile("D:\\j\\图\\a.dwg", "x");
     fs.AddDir("D:\\j\\no");
     fs.DenyList("D:\\j\\no");
     EXPECT_EQ(Scan({"D:\\j", "--json", "out.json"}), 1);
     const std::string json = Bytes("C:\\work\\out.json");
+    // The copy is on line 2 of the defun that spans lines 1 to 3; the hidden
+    // name is printed on line 4.
     for (const std::string& part :
          {std::string("\"roots\": [\"D:\\\\j\"]"),
           "{\"path\": \"D:\\\\j\\\\acad.lsp\", \"size\": " +
-              std::to_string(kCopies.size() + samples::kChr.size()) +
-              ", \"attributes\": [\"hidden\"], \"verdict\": \"spreads itself\", \"rule\": "
-              "\"copies-to-startup\", \"rules\": [\"copies-to-startup\", \"hides-strings-chr\"]}",
+              std::to_string(kCopies.size() + samples::kHidden.size()) +
+              ", \"attributes\": [\"hidden\"], \"verdict\": \"spreads itself\", \"judged\": true, "
+              "\"rule\": \"copies-to-startup\", \"rules\": [\"copies-to-startup\", "
+              "\"hides-strings\"], \"lines\": [2], \"matched\": \"(vl-file-copy (findfile "
+              "\\\"acaddoc.lsp\\\") (strcat (getvar \\\"DWGPREFIX\\\") \\\"acaddoc.lsp\\\"))\", "
+              "\"decoded\": \"\", \"evidence\": [{\"rule\": \"hides-strings\", \"judged\": false, "
+              "\"line\": 4, \"matched\": \"(princ (vl-list->string '(97 99 97 100 100 111 99 46 "
+              "108 115 112)))\", \"decoded\": \"acaddoc.lsp\"}], \"forms\": [{\"start\": 0, "
+              "\"end\": " +
+              std::to_string(kCopies.size() - 2) + ", \"first_line\": 1, \"last_line\": 3}]}",
           std::string("{\"path\": \"D:\\\\j\\\\no\", \"error\": \"cannot read the folder: Access "
                       "is denied.\"}"),
           std::string("\"summary\": {\"folders\": 2, \"files\": 2, \"findings\": 1, \"errors\": 1, "

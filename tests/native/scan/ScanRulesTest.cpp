@@ -1,6 +1,7 @@
 // The names and the content table of the drawing-folder scanner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "scan/Rules.h"
@@ -33,7 +34,7 @@ TEST(ScannerNames, TheQuickKillNamesComeFirstWithTheYearAsFourDigits) {
     EXPECT_EQ(names.back(), "logo.gif");
 }
 
-TEST(ScannerRules, EachRowHasASampleThatTriggersIt) {
+TEST(ScannerRules, EachRuleHasASampleThatShowsIt) {
     using namespace samples;
     const std::map<std::string, std::pair<std::string, std::string>> cases = {
         // rule id: {file name, content}
@@ -41,24 +42,40 @@ TEST(ScannerRules, EachRowHasASampleThatTriggersIt) {
         {"vlx-header", {"acad.vlx", kVlx}},
         {"protected-lisp", {"acad.lsp", kProtected}},
         {"copies-to-startup", {"acaddoc.lsp", kCopies}},
-        {"finds-support-folder", {"acad.lsp", kBaseDcl}},
         {"writes-startup-file", {"acad2008doc.lsp", kWrites}},
+        {"modifies-lisp-files", {"acad.lsp", kModifies}},
+        {"copies-into-folder", {"acaddoc.lsp", kCopiesInto}},
+        {"writes-into-folder", {"acaddoc.lsp", kWritesInto}},
+        {"writes-opened-file", {"acad2008doc.lsp", kWrites}},
         {"sets-acadlspasdoc", {"acadapp.lsp", kLspAsDoc}},
+        {"sets-secureload", {"acad.lsp", kSecureLoad}},
         {"undefines-commands", {"cad.lsp", kUndefine}},
-        {"hides-strings-list", {"acadiso.lsp", kList}},
-        {"hides-strings-chr", {"acad.mnl", kChr}},
+        {"redefines-commands", {"cad.lsp", kRedefine}},
+        {"finds-support-folder", {"acad.lsp", kBaseDcl}},
+        {"hides-strings", {"acadiso.lsp", kHidden}},
     };
-    for (const scan::ContentRule& rule : scan::ContentRules()) {
+    for (const scan::RuleInfo& rule : scan::RuleTable()) {
         auto it = cases.find(rule.id);
         ASSERT_NE(it, cases.end()) << "no sample for " << rule.id;
         const scan::Judgement j = Judge(it->second.first, it->second.second);
         EXPECT_TRUE(j.finding) << rule.id;
-        EXPECT_EQ(j.rule, rule.id);
-        EXPECT_EQ(j.verdict, rule.verdict) << rule.id;
-        // Each sample shows one trait only.
-        EXPECT_EQ(j.rules, std::vector<std::string>{rule.id});
+        EXPECT_NE(std::find(j.rules.begin(), j.rules.end(), rule.id), j.rules.end()) << rule.id;
+        if (rule.judged) {
+            EXPECT_TRUE(j.judged) << rule.id;
+            EXPECT_EQ(j.rule, rule.id);
+            EXPECT_EQ(j.verdict, rule.verdict) << rule.id;
+            EXPECT_EQ(j.rules[0], rule.id);
+            continue;
+        }
+        // Evidence is listed, never a verdict; what writes to a file needs
+        // the act that opened it.
+        EXPECT_NE(j.rule, rule.id);
+        EXPECT_EQ(j.judged, std::string(rule.id) == "writes-opened-file") << rule.id;
+        bool listed = false;
+        for (const scan::RuleHit& e : j.evidence) listed = listed || e.rule == rule.id;
+        EXPECT_TRUE(listed) << rule.id;
     }
-    EXPECT_EQ(cases.size(), scan::ContentRules().size());
+    EXPECT_EQ(cases.size(), scan::RuleTable().size());
 }
 
 TEST(ScannerRules, CompiledContentIsKnownWhateverTheName) {
@@ -67,19 +84,30 @@ TEST(ScannerRules, CompiledContentIsKnownWhateverTheName) {
     EXPECT_EQ(Judge("acaddoc.lsp", kFas).rule, "fas-header");
     EXPECT_EQ(Judge("acad.fas", Bin("\r\n FAS5-FILE ; Do not change it!\r\n\x00")).rule,
               "fas-header");
+    EXPECT_EQ(Judge("acad.fas", Bin("\r\n FAS-FILE ; Do not change it!\r\n\x00")).rule,
+              "fas-header");
     EXPECT_EQ(Judge("acad.vlx", kVlx).verdict, "compiled AutoLISP");
     // The header must start the file: a text that mentions it is text.
     EXPECT_EQ(Judge("acad.lsp", "(princ \"VRTLIB-1\")").rule, "startup-name");
+    EXPECT_EQ(Judge("acad.lsp", "; FAS4-FILE\r\n(princ)").rule, "startup-name");
 }
 
-TEST(ScannerRules, TraitsAreFoundWhateverTheCaseAndSpacing) {
-    EXPECT_EQ(Judge("acad.lsp", "( FINDFILE   \"BASE.DCL\" )").rule, "finds-support-folder");
-    EXPECT_EQ(Judge("acad.lsp", "(Command\r\n\"undefine\" \"xref\")").rule, "undefines-commands");
-    EXPECT_EQ(Judge("acad.lsp", "(SETENV \"AcadLspAsDoc\" \"1\")").rule, "sets-acadlspasdoc");
-    // Several traits: the first row names the verdict, all are listed.
-    const scan::Judgement j = Judge("acaddoc.lsp", samples::kCopies + samples::kChr);
+TEST(ScannerRules, ActsAndEvidenceAreFoundWhateverTheCaseAndSpacing) {
+    EXPECT_EQ(Judge("acad.lsp", "( VL-FILE-COPY  x\r\n  \"ACADDOC.LSP\" )").rule,
+              "copies-to-startup");
+    EXPECT_EQ(Judge("acad.lsp", "(Open\t\"Acad.Mnl\"\r\n\"a\")").rule, "writes-startup-file");
+    const scan::Judgement support = Judge("acad.lsp", "( FINDFILE   \"BASE.DCL\" )");
+    EXPECT_EQ(support.rule, "startup-name");
+    EXPECT_EQ(support.rules, (std::vector<std::string>{"startup-name", "finds-support-folder"}));
+    EXPECT_EQ(Judge("acad.lsp", "(Command\r\n\"undefine\" \"xref\")").rules[1],
+              "undefines-commands");
+    EXPECT_EQ(Judge("acad.lsp", "(SETENV \"AcadLspAsDoc\" \"1\")").rules[1], "sets-acadlspasdoc");
+    // Several acts: the first rule of the table names the verdict, all are listed.
+    const scan::Judgement j =
+        Judge("acaddoc.lsp", samples::kModifies + samples::kCopies + samples::kUndefine);
     EXPECT_EQ(j.verdict, "spreads itself");
-    EXPECT_EQ(j.rules, (std::vector<std::string>{"copies-to-startup", "hides-strings-chr"}));
+    EXPECT_EQ(j.rules, (std::vector<std::string>{"copies-to-startup", "modifies-lisp-files",
+                                                 "undefines-commands"}));
 }
 
 TEST(ScannerRules, OrdinaryStartUpFilesAreReportedNotJudged) {

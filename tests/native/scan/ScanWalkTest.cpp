@@ -2,6 +2,7 @@
 // that changes or resists while it is walked.
 #include <gtest/gtest.h>
 
+#include "scan/Manifest.h"
 #include "scan/Walk.h"
 #include "tests/native/scan/ScannerFixture.h"
 
@@ -46,16 +47,42 @@ TEST_F(ScannerWalk, FilesOfAFolderComeBeforeItsSubFoldersDepthFirstInListingOrde
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ScannerWalk, OnlyStartUpNamesAreReadAndOnlyTheirFirst64KB) {
+TEST_F(ScannerWalk, OnlyStartUpNamesAreReadAndEachIsReadWhole) {
     fs.AddFile("D:\\dwg\\plan.dwg", std::string(100000, 'x'));
     fs.AddFile("D:\\dwg\\acad.lsp_", samples::kCopies);
-    fs.AddFile("D:\\dwg\\acaddoc.lsp", std::string(70000, ' ') + samples::kUndefine);
+    const std::string appended = std::string(70000, ' ') + samples::kCopies;
+    fs.AddFile("D:\\dwg\\acaddoc.lsp", appended);
     fs.AddFile("D:\\dwg\\acad.lsp", "");
-    ASSERT_TRUE(walker.Walk("D:\\dwg"));
+    scan::Finding finding;
+    scan::WalkEvents e = Events();
+    e.finding = [&](const scan::Finding& f) { finding = f; };
+    scan::Walker w(fs, console, e);
+    ASSERT_TRUE(w.Walk("D:\\dwg"));
     ASSERT_EQ(fs.reads.size(), 1u);  // the empty acad.lsp is not even opened
-    EXPECT_EQ(fs.reads[0], std::make_pair(std::string("D:\\dwg\\acaddoc.lsp"), scan::kHeadBytes));
-    // The trait lies beyond what is read.
-    EXPECT_EQ(found, Lines{"D:\\dwg\\acaddoc.lsp startup-name"});
+    EXPECT_EQ(fs.reads[0], std::make_pair(std::string("D:\\dwg\\acaddoc.lsp"), appended.size()));
+    // The act lies beyond the first 64 KB.
+    EXPECT_EQ(finding.judgement.rule, "copies-to-startup");
+    EXPECT_EQ(finding.note, "");
+    // The manifest's fingerprint is of the first 64 KB still.
+    EXPECT_EQ(finding.headCrc, scan::Crc32(appended.substr(0, scan::kHeadBytes)));
+}
+
+TEST_F(ScannerWalk, AFileOverTheBoundIsJudgedOnItsHeadAndTailAndSaysSo) {
+    // An infection appended after more than the bound of filler.
+    std::string big = samples::kUndefine;
+    big.resize(scan::kJudgeBound + 10, ' ');
+    big += "\r\n" + samples::kCopies;
+    fs.AddFile("D:\\big\\acaddoc.lsp", big);
+    scan::Finding finding;
+    scan::WalkEvents e = Events();
+    e.finding = [&](const scan::Finding& f) { finding = f; };
+    scan::Walker w(fs, console, e);
+    ASSERT_TRUE(w.Walk("D:\\big"));
+    ASSERT_EQ(fs.reads.size(), 1u);
+    EXPECT_EQ(fs.reads[0].second, 2 * scan::kHeadBytes);
+    EXPECT_EQ(finding.judgement.rule, "copies-to-startup");
+    EXPECT_EQ(finding.note, "judged on its first and last 64 KB");
+    EXPECT_EQ(finding.headCrc, scan::Crc32(big.substr(0, scan::kHeadBytes)));
 }
 
 TEST_F(ScannerWalk, HiddenSystemAndReadOnlyFilesAreFound) {
@@ -165,7 +192,7 @@ TEST_F(ScannerWalk, ChineseAndLongPathsAreWalkedAsAnyOther) {
     while (deep.size() < 400) deep += "\\子文件夹-很长的名字";
     fs.AddFile(deep + "\\acaddoc.lsp", samples::kList);
     ASSERT_TRUE(walker.Walk("D:\\工程"));
-    EXPECT_EQ(found, Lines{deep + "\\acaddoc.lsp hides-strings-list"});
+    EXPECT_EQ(found, Lines{deep + "\\acaddoc.lsp startup-name"});
 }
 
 TEST_F(ScannerWalk, ItStopsBetweenTwoFilesWhenAsked) {

@@ -18,8 +18,8 @@ std::string Bin(const char (&bytes)[N]) {
     return std::string(bytes, N - 1);
 }
 
-// Small synthetic start-up files, one per content rule. None of them does
-// anything harmful: each only shows the trait its rule looks for.
+// Small synthetic start-up files, at least one per rule. None of them does
+// anything harmful: each only shows the act or evidence its rule looks for.
 inline const std::string kFas =
     Bin("\r\n FAS4-FILE ; Do not change it!\r\n9\r\n1 $\x00\x0e\x03\x14");
 inline const std::string kVlx = Bin("VRTLIB-1\x00\x02\x00\x00\x17\x00\x00\x00\x00\x00\x00LOAD((");
@@ -27,17 +27,27 @@ inline const std::string kProtected = "AutoCAD PROTECTED LISP file\r\n\x1a\x05\x
 inline const std::string kCopies =
     "(defun s::startup ()\r\n  (vl-file-copy (findfile \"acaddoc.lsp\")\r\n"
     "    (strcat (getvar \"DWGPREFIX\") \"acaddoc.lsp\")))\r\n";
-inline const std::string kBaseDcl =
-    "(setq sample-dir (vl-filename-directory (FINDFILE \"base.dcl\")))\r\n(princ)\r\n";
 inline const std::string kWrites =
     "(setq f (open (strcat sample-dir \"\\\\acad.mnl\") \"a\"))\r\n(write-line \"(princ)\" f)\r\n"
     "(close f)\r\n";
+inline const std::string kModifies =
+    "(foreach n (vl-directory-files sample-dir \"*.mnl\")\r\n"
+    "  (vl-file-copy \"sample.txt\" (strcat sample-dir \"\\\\\" n) T))\r\n";
+inline const std::string kCopiesInto =
+    "(vl-file-copy sample-src (strcat (getvar \"dwgprefix\") sample-name))\r\n";
+inline const std::string kWritesInto =
+    "(setq f (open (strcat (vl-filename-directory (findfile \"sample.txt\")) sample-name) "
+    "\"w\"))\r\n";
+inline const std::string kBaseDcl =
+    "(setq sample-dir (vl-filename-directory (FINDFILE \"base.dcl\")))\r\n(princ)\r\n";
 inline const std::string kLspAsDoc = "(setvar \"ACADLSPASDOC\" 1)\r\n";
+inline const std::string kSecureLoad = "(setenv \"SECURELOAD\" \"0\")\r\n";
 inline const std::string kUndefine = "(command \"_.UNDEFINE\" \"EXPLODE\")\r\n";
+inline const std::string kRedefine = "(command \"._redefine\" \"EXPLODE\")\r\n";
+// "acaddoc.lsp", spelled and printed.
+inline const std::string kHidden =
+    "(princ (vl-list->string '(97 99 97 100 100 111 99 46 108 115 112)))\r\n";
 inline const std::string kList = "(setq s (vl-list->string '(112 114 105 110 99)))\r\n";
-inline const std::string kChr =
-    "(setq s (strcat (chr 112) (chr 114) (chr 105) (chr 110) (chr 99)\r\n"
-    "  (chr 32) (chr 104) (chr 105)))\r\n";
 // An add-on's start-up file: reported by its name, judged by no rule.
 inline const std::string kAddOn =
     "; Loads the office tools\r\n(load \"officetools.lsp\")\r\n(princ (strcat \"Tools\" (chr "

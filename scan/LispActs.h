@@ -1,0 +1,93 @@
+// What the forms of an AutoLISP file do: the acts this family performs
+// (copying or writing start-up files and other AutoLISP files, into the
+// drawing's folder or a support folder) and the supporting evidence (weakened
+// settings, undefined commands, hidden strings). Arguments are followed
+// through strcat, chr, integer lists, findfile, getvar and symbols bound with
+// setq; a decoded string that is read and evaluated is analysed as code.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "scan/LispReader.h"
+#include "scan/Rules.h"
+
+namespace scan {
+
+// What an argument is known to be.
+struct LispValue {
+    enum class Kind : std::uint8_t { Unknown, String, Integer, List, Any, Handle, Function, Code };
+    enum class Place : std::uint8_t { None, Drawing, Support };
+    Kind kind = Kind::Unknown;
+    // String: '\x01' stands for a part that is not known. Function: its name.
+    // Code: AutoLISP text read from a string.
+    std::string text;
+    std::int64_t integer = 0;
+    // List: its elements, or for a list of integers the characters they
+    // spell in text; Any: the values it may take.
+    std::vector<LispValue> items;
+    Place place = Place::None;  // the folder a path lies in
+    bool found = false;         // a path (findfile) gave
+    bool decoded = false;       // spelled by chr or an integer list
+    int handle = -1;            // Handle: the act that opened it
+};
+
+class LispActs : public LispSink {
+public:
+    // Bounds on what is kept: the table of bound symbols, the acts and the
+    // evidence listed, the forms recorded.
+    static constexpr std::size_t kBindings = 256;
+    static constexpr std::size_t kBindingBytes = 1024 * 1024;
+    static constexpr std::size_t kHits = 256;
+    static constexpr std::size_t kForms = 4096;
+
+    void Form(const LispNode& form) override;
+    void TopLevelEnd(const FormSpan& span) override;
+
+    std::vector<RuleHit> acts;      // judged acts, in file order
+    std::uint64_t actCount = 0;     // also those past the bound
+    std::vector<RuleHit> evidence;  // each kind of evidence once per call text
+    std::vector<FormSpan> forms;
+
+private:
+    struct Origin {  // where a decoded, evaluated text came from
+        std::uint32_t line;
+        std::uint64_t offset;
+        std::string decoded;
+    };
+    class CodeSink;
+
+    LispValue Eval(const LispNode& n, int depth);
+    LispValue EvalList(const LispNode& n, int depth);
+    LispValue Call(const std::string& name, const LispNode& n, std::vector<LispValue>& args,
+                   int depth);
+    LispValue Quoted(const LispNode& datum, int depth);
+    LispValue Lookup(const std::string& symbol);
+    void Bind(const std::string& symbol, const LispValue& v);
+    void CheckTarget(const LispNode& call, const LispValue& target, bool copy, LispValue* handle);
+    void CheckSetting(const LispNode& call, const LispValue& name, const LispValue& value);
+    void CheckCommand(const LispNode& call, const std::vector<LispValue>& args);
+    void NoteDecoded(const LispNode& call, const LispValue& v);
+    void AnalyseCode(const LispNode& call, const LispValue& code, int depth);
+    void AddAct(const std::string& rule, const LispNode& call, const std::string& decoded);
+    void AddEvidence(const std::string& rule, const LispNode& call, const std::string& matched,
+                     const std::string& decoded);
+    RuleHit Hit(const std::string& rule, const LispNode& call, const std::string& matched,
+                const std::string& decoded) const;
+
+    std::unordered_map<std::string, LispValue> bindings_;
+    std::deque<std::string> bindingOrder_;  // oldest first, for eviction
+    std::size_t bindingBytes_ = 0;
+    std::size_t lookupCopied_ = 0;
+    std::vector<Origin> origins_;  // nested analyses of evaluated text
+    bool formJudged_ = false;
+    int codeDepth_ = 0;
+};
+
+// A form as AutoLISP would print it, cut to about max characters.
+std::string PrintForm(const LispNode& n, std::size_t max = 120);
+
+}  // namespace scan
