@@ -97,7 +97,8 @@ public:
     IoResult Read(std::uint64_t offset, std::size_t max, std::string& bytes) override {
         const Node* n = Current();
         if (!n) return Fail(IoStatus::Failed, "The file was deleted while it was open.");
-        bytes = offset < n->bytes.size() ? n->bytes.substr(offset, max) : std::string();
+        bytes = offset < n->bytes.size() ? n->bytes.substr(static_cast<size_t>(offset), max)
+                                         : std::string();
         files_.reads[read_].second += bytes.size();
         return IoResult();
     }
