@@ -116,7 +116,7 @@ struct ScannerTree : ::testing::Test {
     std::map<std::string, Seen> List(const std::string& folder) {
         std::map<std::string, Seen> seen;
         plat::IoResult r;
-        auto listing = fs.List(folder, r);
+        auto listing = tree.List(folder, r);
         EXPECT_TRUE(listing) << r.text;
         if (!listing) return seen;
         plat::DirEntry e;
@@ -151,25 +151,25 @@ TEST_F(ScannerTree, ListingGivesLongNamesAttributesAndSizes) {
               FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
 
     plat::FileInfo info;
-    ASSERT_TRUE(fs.Info(In("acad.lsp"), info).Ok());
+    ASSERT_TRUE(tree.Info(In("acad.lsp"), info).Ok());
     EXPECT_EQ(info.attributes & hss, hss);
     EXPECT_EQ(info.size, 7u);
-    ASSERT_TRUE(fs.SetAttributes(In("acad.lsp"), FILE_ATTRIBUTE_ARCHIVE).Ok());
-    ASSERT_TRUE(fs.Info(In("acad.lsp"), info).Ok());
+    ASSERT_TRUE(tree.SetAttributes(In("acad.lsp"), FILE_ATTRIBUTE_ARCHIVE).Ok());
+    ASSERT_TRUE(tree.Info(In("acad.lsp"), info).Ok());
     EXPECT_EQ(info.attributes & hss, 0u);
-    EXPECT_EQ(fs.Info(In("none"), info).status, plat::IoStatus::NotFound);
-    EXPECT_EQ(fs.Kind(In("sub")), plat::PathKind::Folder);
-    EXPECT_EQ(fs.Kind(In("acad.lsp")), plat::PathKind::File);
-    EXPECT_EQ(fs.Kind(In("none")), plat::PathKind::None);
+    EXPECT_EQ(tree.Info(In("none"), info).status, plat::IoStatus::NotFound);
+    EXPECT_EQ(tree.Kind(In("sub")), plat::PathKind::Folder);
+    EXPECT_EQ(tree.Kind(In("acad.lsp")), plat::PathKind::File);
+    EXPECT_EQ(tree.Kind(In("none")), plat::PathKind::None);
 }
 
 TEST_F(ScannerTree, ListingsGiveTheIdentityOfEachSubFolder) {
     for (const char* name : {"a", "图纸", "c"}) CreateDirectoryW(Widen(In(name)).c_str(), nullptr);
     e2e::WriteBytes(In("f.dwg"), "x");
     plat::FileId top;
-    ASSERT_TRUE(fs.Identity(dir, top).Ok());
+    ASSERT_TRUE(tree.Identity(dir, top).Ok());
     plat::IoResult r;
-    auto listing = fs.List(dir, r);
+    auto listing = tree.List(dir, r);
     ASSERT_TRUE(listing);
     plat::DirEntry e;
     int folders = 0;
@@ -178,13 +178,13 @@ TEST_F(ScannerTree, ListingsGiveTheIdentityOfEachSubFolder) {
         if (!e.IsFolder()) continue;
         ++folders;
         plat::FileId own;
-        ASSERT_TRUE(fs.Identity(In(e.name), own).Ok());
+        ASSERT_TRUE(tree.Identity(In(e.name), own).Ok());
         EXPECT_EQ(own.index, e.index) << e.name;
         EXPECT_EQ(own.volume, top.volume);
     }
     EXPECT_EQ(folders, 3);
     // FindFirstFileExW lists the same entries, without indexes.
-    auto byName = fs.ListByName(dir, r);
+    auto byName = tree.ListByName(dir, r);
     ASSERT_TRUE(byName);
     int entries = 0;
     while (byName->Next(e)) {
@@ -192,9 +192,9 @@ TEST_F(ScannerTree, ListingsGiveTheIdentityOfEachSubFolder) {
         ++entries;
     }
     EXPECT_EQ(entries, 4);
-    EXPECT_EQ(fs.List(In("f.dwg"), r), nullptr);
+    EXPECT_EQ(tree.List(In("f.dwg"), r), nullptr);
     EXPECT_EQ(r.status, plat::IoStatus::NotAFolder) << r.text;
-    EXPECT_EQ(fs.List(In("none"), r), nullptr);
+    EXPECT_EQ(tree.List(In("none"), r), nullptr);
     EXPECT_EQ(r.status, plat::IoStatus::NotFound);
 }
 
@@ -202,18 +202,18 @@ TEST_F(ScannerTree, ReadOnlyHiddenFilesMoveWithTheirAttributesAndTakenNamesAreKe
     const DWORD hss = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
     e2e::WriteBytes(In("acad.fas"), "FAS");
     SetFileAttributesW(Widen(In("acad.fas")).c_str(), hss);
-    ASSERT_TRUE(fs.Move(In("acad.fas"), In("acad.fas_"), false).Ok());
+    ASSERT_TRUE(tree.Move(In("acad.fas"), In("acad.fas_"), false).Ok());
     EXPECT_EQ(GetFileAttributesW(Widen(In("acad.fas_")).c_str()) & hss, hss);
     e2e::WriteBytes(In("acad.fas"), "new");
-    EXPECT_EQ(fs.Move(In("acad.fas"), In("acad.fas_"), false).status, plat::IoStatus::Exists);
+    EXPECT_EQ(tree.Move(In("acad.fas"), In("acad.fas_"), false).status, plat::IoStatus::Exists);
     EXPECT_EQ(e2e::ReadBytes(In("acad.fas_")), std::optional<std::string>("FAS"));
     e2e::WriteBytes(In("empty"), "");
-    ASSERT_TRUE(fs.Move(In("acad.fas"), In("empty"), true).Ok());
+    ASSERT_TRUE(tree.Move(In("acad.fas"), In("empty"), true).Ok());
     EXPECT_EQ(e2e::ReadBytes(In("empty")), std::optional<std::string>("new"));
 
-    EXPECT_EQ(fs.WriteFile(In("m.txt"), "one", false).status, plat::IoStatus::Ok);
-    EXPECT_EQ(fs.WriteFile(In("m.txt"), "two", false).status, plat::IoStatus::Exists);
-    EXPECT_EQ(fs.WriteFile(In("m.txt"), "three", true).status, plat::IoStatus::Ok);
+    EXPECT_EQ(tree.WriteFile(In("m.txt"), "one", false).status, plat::IoStatus::Ok);
+    EXPECT_EQ(tree.WriteFile(In("m.txt"), "two", false).status, plat::IoStatus::Exists);
+    EXPECT_EQ(tree.WriteFile(In("m.txt"), "three", true).status, plat::IoStatus::Ok);
     EXPECT_EQ(e2e::ReadBytes(In("m.txt")), std::optional<std::string>("three"));
 }
 
@@ -233,16 +233,16 @@ TEST_F(ScannerTree, PathsLongerThanMaxPathInTheirExtendedForm) {
         ASSERT_TRUE(CreateDirectoryW(plat::win32::ExtendedPath(deep).c_str(), nullptr));
     }
     const std::string file = deep + "\\acaddoc.lsp";
-    ASSERT_TRUE(fs.WriteFile(file, "(princ)", false).Ok());
-    EXPECT_EQ(fs.Kind(file), plat::PathKind::File);
+    ASSERT_TRUE(tree.WriteFile(file, "(princ)", false).Ok());
+    EXPECT_EQ(tree.Kind(file), plat::PathKind::File);
     std::string head;
-    ASSERT_TRUE(fs.ReadHead(file, 4, head).Ok());
+    ASSERT_TRUE(tree.ReadHead(file, 4, head).Ok());
     EXPECT_EQ(head, "(pri");
     EXPECT_EQ(List(deep).count("acaddoc.lsp"), 1u);
     plat::FileId id;
-    EXPECT_TRUE(fs.Identity(deep, id).Ok());
-    ASSERT_TRUE(fs.Move(file, file + "_", false).Ok());
-    EXPECT_EQ(fs.Kind(file + "_"), plat::PathKind::File);
+    EXPECT_TRUE(tree.Identity(deep, id).Ok());
+    ASSERT_TRUE(tree.Move(file, file + "_", false).Ok());
+    EXPECT_EQ(tree.Kind(file + "_"), plat::PathKind::File);
 }
 
 TEST_F(ScannerTree, FullPathsFromWhatAUserTypes) {
@@ -250,13 +250,13 @@ TEST_F(ScannerTree, FullPathsFromWhatAUserTypes) {
     wchar_t old[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, old);
     SetCurrentDirectoryW(Widen(dir).c_str());
-    EXPECT_EQ(fs.FullPath("sub\\..\\x/y"), dir + "\\x\\y");
-    EXPECT_EQ(fs.FullPath("."), dir);
-    EXPECT_EQ(fs.FullPath("sub\\"), dir + "\\sub");
+    EXPECT_EQ(tree.FullPath("sub\\..\\x/y"), dir + "\\x\\y");
+    EXPECT_EQ(tree.FullPath("."), dir);
+    EXPECT_EQ(tree.FullPath("sub\\"), dir + "\\sub");
     SetCurrentDirectoryW(old);
-    EXPECT_EQ(fs.FullPath("C:\\"), "C:\\");
-    EXPECT_EQ(fs.FullPath("\\\\?\\" + dir + "\\sub"), dir + "\\sub");
-    EXPECT_EQ(fs.FullPath("\\\\?\\UNC\\srv\\share\\dwg"), "\\\\srv\\share\\dwg");
+    EXPECT_EQ(tree.FullPath("C:\\"), "C:\\");
+    EXPECT_EQ(tree.FullPath("\\\\?\\" + dir + "\\sub"), dir + "\\sub");
+    EXPECT_EQ(tree.FullPath("\\\\?\\UNC\\srv\\share\\dwg"), "\\\\srv\\share\\dwg");
 }
 
 TEST_F(ScannerTree, AUnixSymlinkLoopIsWalkedOnce) {
@@ -270,10 +270,10 @@ TEST_F(ScannerTree, AUnixSymlinkLoopIsWalkedOnce) {
     ASSERT_TRUE(seen.count("b"));
     EXPECT_TRUE(seen.at("b").attributes & FILE_ATTRIBUTE_DIRECTORY);
     plat::FileId a, b, up, top;
-    ASSERT_TRUE(fs.Identity(In("a"), a).Ok());
-    ASSERT_TRUE(fs.Identity(In("b"), b).Ok());
-    ASSERT_TRUE(fs.Identity(In("a\\up"), up).Ok());
-    ASSERT_TRUE(fs.Identity(dir, top).Ok());
+    ASSERT_TRUE(tree.Identity(In("a"), a).Ok());
+    ASSERT_TRUE(tree.Identity(In("b"), b).Ok());
+    ASSERT_TRUE(tree.Identity(In("a\\up"), up).Ok());
+    ASSERT_TRUE(tree.Identity(dir, top).Ok());
     EXPECT_TRUE(a == b);
     EXPECT_TRUE(up == top);
 
@@ -295,8 +295,8 @@ TEST_F(ScannerTree, AFileHeldOpenByAnotherProcess) {
     Holder holder(In("acaddoc.lsp"));
     ASSERT_TRUE(holder.Held());
     std::string head;
-    EXPECT_EQ(fs.ReadHead(In("acaddoc.lsp"), 100, head).status, plat::IoStatus::Locked);
-    EXPECT_EQ(fs.Move(In("acaddoc.lsp"), In("acaddoc.lsp_"), false).status, plat::IoStatus::Locked);
+    EXPECT_EQ(tree.ReadHead(In("acaddoc.lsp"), 100, head).status, plat::IoStatus::Locked);
+    EXPECT_EQ(tree.Move(In("acaddoc.lsp"), In("acaddoc.lsp_"), false).status, plat::IoStatus::Locked);
 
     std::vector<scan::Finding> found;
     Lines errors;
@@ -314,7 +314,7 @@ TEST_F(ScannerTree, AFileHeldOpenByAnotherProcess) {
     EXPECT_EQ(errors[0].rfind(In("acaddoc.lsp") + ": cannot read the file: ", 0), 0u) << errors[0];
 
     holder.Release();
-    ASSERT_TRUE(fs.ReadHead(In("acaddoc.lsp"), 100, head).Ok());
+    ASSERT_TRUE(tree.ReadHead(In("acaddoc.lsp"), 100, head).Ok());
     EXPECT_EQ(scan::Judge("acaddoc.lsp", head).rules,
               (std::vector<std::string>{"startup-name", "undefines-commands"}));
 }
