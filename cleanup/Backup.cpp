@@ -8,26 +8,42 @@ std::string FreeOlderBackupName(plat::Files& files, const std::string& backup) {
     return std::string();
 }
 
-MoveAsideResult MoveAside(plat::Files& files, const std::string& path) {
+MoveAsidePlan PlanMoveAside(plat::Files& files, const std::string& path) {
+    MoveAsidePlan plan;
+    plan.backup = path + "_";
+    if (files.FileExists(plan.backup)) {
+        plan.keptOlder = FreeOlderBackupName(files, plan.backup);
+        plan.noRoomForOlder = plan.keptOlder.empty();
+    }
+    return plan;
+}
+
+MoveAsideResult CarryOut(plat::Files& files, const std::string& path, const MoveAsidePlan& plan) {
     MoveAsideResult r;
-    r.backup = path + "_";
-    if (files.FileExists(r.backup)) {
-        const std::string kept = FreeOlderBackupName(files, r.backup);
-        r.why = kept.empty()
-                    ? plat::IoResult::Fail(plat::IoStatus::Exists, "no free numbered name for it")
-                    : files.Move(r.backup, kept, false);
+    r.backup = plan.backup;
+    if (plan.noRoomForOlder) {
+        r.failure = MoveAsideResult::Failure::KeepOlder;
+        r.why = plat::IoResult::Fail(plat::IoStatus::Exists, "no free numbered name for it");
+        return r;
+    }
+    if (!plan.keptOlder.empty()) {
+        r.why = files.Move(plan.backup, plan.keptOlder, false);
         if (!r.why.Ok()) {
             r.failure = MoveAsideResult::Failure::KeepOlder;
             return r;
         }
-        r.keptOlder = kept;
+        r.keptOlder = plan.keptOlder;
     }
-    r.why = files.Move(path, r.backup, false);
+    r.why = files.Move(path, plan.backup, false);
     if (!r.why.Ok()) {
         // Put the older backup back under its own name.
-        if (!r.keptOlder.empty() && files.Move(r.keptOlder, r.backup, false).Ok())
+        if (!r.keptOlder.empty() && files.Move(r.keptOlder, plan.backup, false).Ok())
             r.keptOlder.clear();
         r.failure = MoveAsideResult::Failure::Move;
     }
     return r;
+}
+
+MoveAsideResult MoveAside(plat::Files& files, const std::string& path) {
+    return CarryOut(files, path, PlanMoveAside(files, path));
 }

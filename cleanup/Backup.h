@@ -7,6 +7,13 @@
 
 #include "platform/Files.h"
 
+// The renames a move aside makes, known before any is made.
+struct MoveAsidePlan {
+    std::string backup;           // path + "_"
+    std::string keptOlder;        // where an older backup at backup goes; empty when there is none
+    bool noRoomForOlder = false;  // an older backup is there and no numbered name is free
+};
+
 struct MoveAsideResult {
     enum class Failure { None, KeepOlder, Move };
     Failure failure = Failure::None;
@@ -20,6 +27,10 @@ struct MoveAsideResult {
 // the first thousand is free.
 std::string FreeOlderBackupName(plat::Files& files, const std::string& backup);
 
-// Moves path to path + "_", keeping an older backup there under a free
-// numbered name first. On failure every file is where it was.
+MoveAsidePlan PlanMoveAside(plat::Files& files, const std::string& path);
+// Makes the plan's renames: the older backup to its numbered name, then the
+// file to path + "_". On failure every file is where it was (the older backup
+// back under its own name, where that rename can be undone).
+MoveAsideResult CarryOut(plat::Files& files, const std::string& path, const MoveAsidePlan& plan);
+// Both in one.
 MoveAsideResult MoveAside(plat::Files& files, const std::string& path);

@@ -149,6 +149,9 @@ public:
     virtual IoResult SetAttributes(const std::string& path, std::uint32_t attributes) = 0;
     // The identity of what the path leads to (through links).
     virtual IoResult Identity(const std::string& path, FileId& id) = 0;
+    // The absolute path of what the path leads to, every link along it
+    // resolved (drive or UNC form, no \\?\ prefix).
+    virtual IoResult FinalPath(const std::string& path, std::string& final) = 0;
     // nullptr with the reason in result when the folder cannot be listed.
     virtual std::unique_ptr<DirListing> List(const std::string& folder, IoResult& result) = 0;
     // Roots ("E:\") of the removable drives that hold a medium.

@@ -14,6 +14,11 @@ std::string ChildPath(const std::string& folder, const std::string& name);
 // The last name of a path (all of it when it has no backslash).
 std::string LeafName(const std::string& path);
 
+// True for a name Windows reads as a device wherever it stands in a path
+// given as it is: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, also with
+// an extension or trailing dots and spaces ("nul.txt", "CON ").
+bool IsDeviceName(const std::string& name);
+
 // The root of an absolute path ("C:\" or "\\server\share"), and the names
 // after it, as written (empty names dropped).
 struct PathParts {

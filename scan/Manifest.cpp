@@ -1,5 +1,6 @@
 #include "scan/Manifest.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/Text.h"
@@ -9,7 +10,7 @@ namespace scan {
 namespace {
 
 const char kHeader[] = "TovraneScan manifest";
-const int kVersion = 1;
+const int kVersion = 2;
 
 std::string Hex(std::uint64_t v, int width) {
     char buf[24];
@@ -36,13 +37,6 @@ bool ParseNumber(const std::string& s, int base, std::uint64_t max, std::uint64_
     return true;
 }
 
-bool IsAbsolute(const std::string& p) {
-    const bool drive = p.size() >= 3 && p[1] == ':' && p[2] == '\\' &&
-                       ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
-    const bool unc = p.size() >= 5 && p[0] == '\\' && p[1] == '\\' && p[2] != '\\';
-    return drive || unc;
-}
-
 bool AllDigits(const std::string& s) {
     if (s.empty()) return false;
     for (char c : s)
@@ -53,14 +47,50 @@ bool AllDigits(const std::string& s) {
 // A run renames within one folder only: name -> name_ for a finding, name_ ->
 // name_N for an older backup. Anything else was not written by a run.
 bool IsRunMove(const ManifestEntry& e) {
-    if (!IsAbsolute(e.from) || e.from.back() == '\\') return false;
+    if (!IsPlainPath(e.from) || !IsPlainPath(e.to)) return false;
     if (e.to.size() <= e.from.size() || e.to.compare(0, e.from.size(), e.from) != 0) return false;
     const std::string tail = e.to.substr(e.from.size());
     if (e.kind == ManifestEntry::Kind::Moved) return tail == "_";
     return e.from.back() == '_' && AllDigits(tail);
 }
 
+// The path lies in the root or below it (ASCII letters compared as Windows
+// compares them).
+bool Inside(const std::string& path, const std::string& root) {
+    const std::string p = text::UpperAscii(path), r = text::UpperAscii(root);
+    const std::string prefix = !r.empty() && r.back() == '\\' ? r : r + "\\";
+    return p.compare(0, prefix.size(), prefix) == 0;
+}
+
+const char* Word(const ManifestEntry& e) {
+    if (e.kind == ManifestEntry::Kind::Moved) return e.done ? "moved" : "moving";
+    return e.done ? "kept" : "keeping";
+}
+
 }  // namespace
+
+bool IsPlainPath(const std::string& p) {
+    size_t at;
+    if (p.size() >= 3 && p[1] == ':' && p[2] == '\\' &&
+        ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
+        at = 3;
+    } else if (p.size() >= 5 && p[0] == '\\' && p[1] == '\\' && p[2] != '\\' && p[2] != '?' &&
+               p[2] != '.') {
+        at = 2;  // \\server\share\...: the server and share are names like the others
+    } else {
+        return false;
+    }
+    const std::vector<std::string> names = text::Split(p.substr(at), '\\');
+    if (names.empty() || (at == 2 && names.size() < 3)) return false;
+    for (const std::string& name : names) {
+        if (name.empty() || name == "." || name == "..") return false;
+        for (const unsigned char c : name)
+            if (c < 0x20 || c == 0x7f || c == ':' || c == '/' || c == '*' || c == '?' || c == '"' ||
+                c == '<' || c == '>' || c == '|')
+                return false;
+    }
+    return true;
+}
 
 std::uint32_t Crc32(const std::string& bytes) {
     static std::uint32_t table[256];
@@ -81,10 +111,10 @@ std::uint32_t Crc32(const std::string& bytes) {
 std::string FormatManifest(const Manifest& m) {
     std::string text = std::string(kHeader) + " " + std::to_string(kVersion) + "\r\n";
     text += "created\t" + m.created + "\r\n";
+    for (const std::string& root : m.roots) text += "root\t" + root + "\r\n";
     for (const ManifestEntry& e : m.entries)
-        text += std::string(e.kind == ManifestEntry::Kind::Moved ? "moved" : "kept") + "\t" +
-                e.from + "\t" + e.to + "\t" + std::to_string(e.size) + "\t" + Hex(e.crc, 8) + "\t" +
-                Hex(e.attributes, 0) + "\r\n";
+        text += std::string(Word(e)) + "\t" + e.from + "\t" + e.to + "\t" + std::to_string(e.size) +
+                "\t" + Hex(e.crc, 8) + "\t" + Hex(e.attributes, 0) + "\r\n";
     return text + "end\t" + std::to_string(m.entries.size()) + "\t" + Hex(Crc32(text), 8) + "\r\n";
 }
 
@@ -106,6 +136,12 @@ bool ParseManifest(const std::string& bytes, Manifest& out, std::string& why) {
     const std::string header = std::string(kHeader) + " ";
     if (lines.empty() || lines[0].compare(0, header.size(), header) != 0) {
         why = "it is not a TovraneScan manifest";
+        return false;
+    }
+    if (lines[0] == header + "1") {
+        why =
+            "it was written by an earlier TovraneScan, which recorded neither the roots of its "
+            "run nor its moves before making them";
         return false;
     }
     if (lines[0] != header + std::to_string(kVersion)) {
@@ -134,27 +170,60 @@ bool ParseManifest(const std::string& bytes, Manifest& out, std::string& why) {
         return false;
     }
     out.created = created[1];
-    for (size_t i = 2; i + 1 < lines.size(); ++i) {
+    size_t i = 2;
+    for (; i + 1 < lines.size() && lines[i].compare(0, 5, "root\t") == 0; ++i) {
+        const std::string root = lines[i].substr(5);
+        // A drive root ends in its backslash, any other root in a name.
+        const bool driveRoot = root.size() == 3 && root[2] == '\\';
+        if (!IsPlainPath(driveRoot ? root + "x" : root + "\\x")) {
+            why = "line " + std::to_string(i + 1) + " names a root that is no plain path";
+            return false;
+        }
+        out.roots.push_back(root);
+    }
+    static const char* const kWords[] = {"moving", "moved", "keeping", "kept"};
+    std::vector<std::string> froms, tos;
+    for (; i + 1 < lines.size(); ++i) {
+        const std::string where = "line " + std::to_string(i + 1);
         const std::vector<std::string> f = text::Split(lines[i], '\t');
         ManifestEntry e;
         std::uint64_t crcValue = 0, attributes = 0;
-        const bool ok = f.size() == 6 && (f[0] == "moved" || f[0] == "kept") &&
-                        ParseNumber(f[3], 10, UINT64_MAX, e.size) &&
+        int word = -1;
+        for (int w = 0; w < 4; ++w)
+            if (!f.empty() && f[0] == kWords[w]) word = w;
+        const bool ok = f.size() == 6 && word >= 0 && ParseNumber(f[3], 10, UINT64_MAX, e.size) &&
                         ParseNumber(f[4], 16, 0xFFFFFFFFu, crcValue) &&
                         ParseNumber(f[5], 16, 0xFFFFFFFFu, attributes);
         if (!ok) {
-            why = "line " + std::to_string(i + 1) + " is not understood";
+            why = where + " is not understood";
             return false;
         }
-        e.kind = f[0] == "moved" ? ManifestEntry::Kind::Moved : ManifestEntry::Kind::Kept;
+        e.kind = word < 2 ? ManifestEntry::Kind::Moved : ManifestEntry::Kind::Kept;
+        e.done = word % 2 == 1;
         e.from = f[1];
         e.to = f[2];
         e.crc = static_cast<std::uint32_t>(crcValue);
         e.attributes = static_cast<std::uint32_t>(attributes);
         if (!IsRunMove(e)) {
-            why = "line " + std::to_string(i + 1) + " is not a move this program makes";
+            why = where + " is not a move this program makes";
             return false;
         }
+        bool inRoot = false;
+        for (const std::string& root : out.roots) inRoot = inRoot || Inside(e.from, root);
+        if (!inRoot) {
+            why = where + " moves a file outside the roots of its run";
+            return false;
+        }
+        // Each file is moved once: a name given twice, as the source or as
+        // the target of two entries, is no run's.
+        const std::string from = text::UpperAscii(e.from), to = text::UpperAscii(e.to);
+        if (std::find(froms.begin(), froms.end(), from) != froms.end() ||
+            std::find(tos.begin(), tos.end(), to) != tos.end()) {
+            why = where + " moves a file that an earlier line moves already";
+            return false;
+        }
+        froms.push_back(from);
+        tos.push_back(to);
         out.entries.push_back(std::move(e));
     }
     if (count != out.entries.size()) {

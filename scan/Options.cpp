@@ -1,5 +1,7 @@
 #include "scan/Options.h"
 
+#include "platform/Paths.h"
+
 namespace scan {
 
 const char kUsage[] =
@@ -61,6 +63,16 @@ bool ParseArgs(const std::vector<std::string>& args, ScanOptions& o, std::string
             }
             if (value.empty()) {
                 error = name + " needs a file name";
+                return false;
+            }
+            // What is written or read must be a file: a device name (NUL,
+            // CON, ...) would swallow the record, or name a file that Windows
+            // cannot open as such.
+            std::string leaf = value;
+            for (const char sep : {'\\', '/', ':'})
+                if (leaf.rfind(sep) != std::string::npos) leaf = leaf.substr(leaf.rfind(sep) + 1);
+            if (plat::IsDeviceName(leaf)) {
+                error = name + " " + value + " names a device, not a file";
                 return false;
             }
             into = value;

@@ -26,6 +26,12 @@ std::string Seconds(std::uint64_t ms) {
     return buf;
 }
 
+// The text as a sentence: with its full stop.
+std::string Sentence(std::string text) {
+    if (text.empty() || text.back() != '.') text += '.';
+    return text;
+}
+
 std::string JsonList(const std::vector<std::string>& items) {
     std::string out = "[";
     for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + JsonString(items[i]);
@@ -55,9 +61,10 @@ private:
     std::string manifestPath_;
     int moved_ = 0;
     bool actionFailed_ = false;
+    bool recording_ = true;  // the manifest could be written the last time
     std::uint64_t start_ = 0, lastProgress_ = 0;
     bool keepJson_ = false;
-    std::vector<std::string> jsonFindings_, jsonErrors_, jsonRevisits_;
+    std::vector<std::string> jsonFindings_, jsonErrors_, jsonRevisits_, jsonNotFollowed_;
 };
 
 bool ScanRun::ReserveManifest() {
@@ -90,15 +97,18 @@ bool ScanRun::ReserveManifest() {
     return false;
 }
 
-// Rewritten after every move, through a temporary file, so that the manifest
-// on disk is always whole and up to date.
+// Rewritten before and after every move, through a temporary file, so that
+// the manifest on disk is always whole and holds every rename before it is
+// made. Once it cannot be written, nothing more is moved.
 bool ScanRun::SaveManifest() {
     const std::string temp = manifestPath_ + ".tmp";
     plat::IoResult r = sys_.Files.WriteFile(temp, FormatManifest(manifest_), true);
     if (r.Ok()) r = sys_.Files.Move(temp, manifestPath_, true);
     if (r.Ok()) return true;
-    sys_.Line("error: cannot update the manifest " + manifestPath_ + ": " + Describe(r));
+    sys_.Line("error: cannot update the manifest " + manifestPath_ + ": " + Sentence(Describe(r)) +
+              " Nothing more is moved.");
     actionFailed_ = true;
+    recording_ = false;
     return false;
 }
 
@@ -170,19 +180,53 @@ void ScanRun::OnFinding(const Finding& f) {
 }
 
 void ScanRun::MoveFinding(const Finding& f, std::string& json) {
-    // Once stopped, nothing more is moved.
+    // Once stopped, or once a move cannot be recorded, nothing more is moved.
     if (sys_.Console.Interrupted()) {
         sys_.Line("  not moved: interrupted");
         return;
     }
+    if (!recording_) {
+        sys_.Line("  not moved: its move cannot be recorded in the manifest");
+        json += ", \"move_error\": \"not recorded\"";
+        return;
+    }
     // The quick kill's move: an older backup is kept under a numbered name.
-    const MoveAsideResult m = MoveAside(sys_.Files, f.path);
+    // Each rename is in the manifest before it is made.
+    const MoveAsidePlan plan = PlanMoveAside(sys_.Files, f.path);
+    const size_t first = manifest_.entries.size();
+    if (!plan.noRoomForOlder) {
+        if (!plan.keptOlder.empty()) {
+            ManifestEntry kept{
+                ManifestEntry::Kind::Kept, plan.backup, plan.keptOlder, 0, 0, 0, false};
+            plat::FileInfo info;
+            if (sys_.Files.Info(plan.backup, info).Ok()) kept.attributes = info.attributes;
+            Fingerprint(sys_.Files, plan.backup, kept.size, kept.crc);
+            manifest_.entries.push_back(kept);
+        }
+        manifest_.entries.push_back(ManifestEntry{ManifestEntry::Kind::Moved, f.path, plan.backup,
+                                                  f.size, f.headCrc, f.attributes, false});
+        if (!SaveManifest()) {
+            manifest_.entries.resize(first);
+            sys_.Line("  not moved: its move cannot be recorded in the manifest");
+            json += ", \"move_error\": \"not recorded\"";
+            return;
+        }
+    }
+    const MoveAsideResult m = CarryOut(sys_.Files, f.path, plan);
+    // What was done is confirmed, what was not is taken out again.
+    std::vector<ManifestEntry> done;
+    for (size_t i = first; i < manifest_.entries.size(); ++i) {
+        ManifestEntry e = manifest_.entries[i];
+        const bool happened =
+            e.kind == ManifestEntry::Kind::Kept ? !m.keptOlder.empty() : m.Moved();
+        if (!happened) continue;
+        e.done = true;
+        Fingerprint(sys_.Files, e.to, e.size, e.crc);
+        done.push_back(e);
+    }
+    manifest_.entries.resize(first);
+    manifest_.entries.insert(manifest_.entries.end(), done.begin(), done.end());
     if (!m.keptOlder.empty()) {
-        ManifestEntry kept{ManifestEntry::Kind::Kept, m.backup, m.keptOlder, 0, 0, 0};
-        plat::FileInfo info;
-        if (sys_.Files.Info(m.keptOlder, info).Ok()) kept.attributes = info.attributes;
-        Fingerprint(sys_.Files, m.keptOlder, kept.size, kept.crc);
-        manifest_.entries.push_back(kept);
         sys_.Line("  older backup kept as " + m.keptOlder);
         log_->AddLog("Backup Kept", m.keptOlder);
         json += ", \"older_backup_kept_as\": " + JsonString(m.keptOlder);
@@ -199,13 +243,9 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
         log_->AddLog("KillFile Faile", f.path);
         actionFailed_ = true;
         json += ", \"move_error\": " + JsonString(why);
-        if (!m.keptOlder.empty()) SaveManifest();
+        if (!plan.noRoomForOlder) SaveManifest();
         return;
     }
-    ManifestEntry entry{
-        ManifestEntry::Kind::Moved, f.path, m.backup, f.size, f.headCrc, f.attributes};
-    Fingerprint(sys_.Files, m.backup, entry.size, entry.crc);
-    manifest_.entries.push_back(entry);
     ++moved_;
     sys_.Line("  moved aside to " + m.backup +
               (f.attributes & plat::kAttrReadOnly ? " (read-only, attributes kept)" : ""));
@@ -228,6 +268,7 @@ bool ScanRun::WriteJson(const std::vector<std::string>& roots, const WalkCounts&
         "{\n  \"version\": 1,\n  \"roots\": " + JsonList(roots) +
         ",\n  \"findings\": " + block(jsonFindings_) + ",\n  \"errors\": " + block(jsonErrors_) +
         ",\n  \"revisited\": " + block(jsonRevisits_) +
+        ",\n  \"links_not_followed\": " + block(jsonNotFollowed_) +
         ",\n  \"summary\": {\"folders\": " + std::to_string(c.folders) +
         ", \"files\": " + std::to_string(c.files) +
         ", \"findings\": " + std::to_string(c.findings) +
@@ -248,6 +289,7 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
     keepJson_ = !o_.json.empty();
     start_ = lastProgress_ = sys_.Clock.Milliseconds();
     if (o_.moveAside) {
+        manifest_.roots = roots;
         if (!ReserveManifest()) return kExitFailed;
         log_.emplace(OpenActionLog(sys_));
         log_->AddLog("Scan and move aside begin", "");
@@ -259,8 +301,15 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
         sys_.Line("skipped: " + p + ": a folder visited before (a link)");
         if (keepJson_) jsonRevisits_.push_back(JsonString(p));
     };
+    events.notFollowed = [this](const std::string& p, const std::string& target) {
+        sys_.Line("skipped: " + p + ": a link to " + target + ", not followed");
+        if (keepJson_)
+            jsonNotFollowed_.push_back("{\"path\": " + JsonString(p) +
+                                       ", \"target\": " + JsonString(target) + "}");
+    };
     events.tick = [this](const WalkCounts& c) { OnTick(c); };
     Walker walker(sys_.Files, sys_.Console, std::move(events));
+    walker.SetRoots(roots);
     bool walked = true;
     for (const std::string& root : roots) {
         if (walker.Interrupted()) break;

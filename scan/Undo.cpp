@@ -72,26 +72,18 @@ int RunUndo(ScanServices& sys, const std::string& manifestPath) {
             }
             continue;
         }
-        bool replace = false;
-        switch (sys.Files.Kind(e.from)) {
-            case plat::PathKind::Folder:
-                refuse("the name is taken by a folder");
-                log.AddLog("FileExists, Can't Recover", e.from);
-                continue;
-            case plat::PathKind::File: {
-                plat::FileInfo info;
-                if (!sys.Files.Info(e.from, info).Ok() || info.size > 0) {
-                    refuse("the name is taken by a non-empty file");
-                    log.AddLog("FileExists, Can't Recover", e.from);
-                    continue;
-                }
-                replace = true;  // an empty file stands in for the one moved aside
-                break;
-            }
-            case plat::PathKind::None:
-                break;
+        // A name taken since is never replaced: whatever stands there stays.
+        if (sys.Files.Kind(e.from) != plat::PathKind::None) {
+            refuse("the name is taken by another file or folder");
+            log.AddLog("FileExists, Can't Recover", e.from);
+            continue;
         }
-        const plat::IoResult moved = sys.Files.Move(e.to, e.from, replace);
+        const plat::IoResult moved = sys.Files.Move(e.to, e.from, false);
+        if (moved.status == plat::IoStatus::Exists) {
+            refuse("the name was taken meanwhile");
+            log.AddLog("FileExists, Can't Recover", e.from);
+            continue;
+        }
         if (!moved.Ok()) {
             refuse("cannot move " + e.to + " back: " + Describe(moved));
             log.AddLog("File Recover Fail", e.from);

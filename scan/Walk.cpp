@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Text.h"
 #include "scan/ContentAnalyzer.h"
 #include "scan/Manifest.h"
 
@@ -52,8 +53,40 @@ void Walker::Error(const std::string& path, const std::string& problem) {
     if (events_.error) events_.error(path, problem);
 }
 
+void Walker::SetRoots(const std::vector<std::string>& roots) {
+    roots_.clear();
+    for (const std::string& root : roots) {
+        std::string final;
+        if (files_.FinalPath(root, final).Ok()) roots_.push_back(text::UpperAscii(final));
+    }
+}
+
+bool Walker::Follow(const std::string& path, std::uint32_t volume) {
+    std::string target;
+    plat::FileId id;
+    plat::IoResult r = files_.FinalPath(path, target);
+    if (r.Ok()) r = files_.Identity(path, id);
+    if (!r.Ok()) {
+        Error(path, "cannot read the folder: " + Describe(r));
+        return false;
+    }
+    const std::string upper = text::UpperAscii(target);
+    bool inside = false;
+    for (const std::string& root : roots_) {
+        const std::string prefix = !root.empty() && root.back() == '\\' ? root : root + "\\";
+        inside = inside || upper == root || upper.compare(0, prefix.size(), prefix) == 0;
+    }
+    if (inside && id.volume == volume) return true;
+    if (events_.notFollowed) events_.notFollowed(path, target);
+    return false;
+}
+
 bool Walker::Walk(const std::string& root) {
     if (StopAsked()) return true;
+    std::string final;
+    if (files_.FinalPath(root, final).Ok() &&
+        std::find(roots_.begin(), roots_.end(), text::UpperAscii(final)) == roots_.end())
+        roots_.push_back(text::UpperAscii(final));
     switch (files_.Kind(root)) {
         case plat::PathKind::None:
             Error(root, "not found");
@@ -79,6 +112,7 @@ bool Walker::Walk(const std::string& root) {
         // A folder that is no link lies on its parent's volume.
         const plat::FileId id{top.volume, sub.index};
         if (StopAsked()) break;
+        if (sub.link && !Follow(child, top.volume)) continue;
         Frame frame;
         if (Enter(child, sub.known ? &id : nullptr, frame)) stack.push_back(std::move(frame));
     }
@@ -116,7 +150,8 @@ bool Walker::Enter(const std::string& folder, const plat::FileId* known, Frame& 
         if ((++ticks_ & 63) == 0 && events_.tick) events_.tick(counts_);
         if (entry.IsFolder()) {
             const bool link = (entry.attributes & plat::kAttrReparsePoint) != 0;
-            frame.folders.push_back(SubFolder{entry.name, entry.hasIndex && !link, entry.index});
+            frame.folders.push_back(
+                SubFolder{entry.name, entry.hasIndex && !link, entry.index, link});
             continue;
         }
         if (StopAsked()) {

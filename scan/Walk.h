@@ -58,6 +58,9 @@ struct WalkEvents {
     std::function<void(const std::string& path, const std::string& problem)> error;
     // A folder reached again (through a link): not walked twice.
     std::function<void(const std::string& path)> revisit;
+    // A link (symbolic link, junction, mount point) that leads out of the
+    // roots of the run or onto another volume: not followed.
+    std::function<void(const std::string& path, const std::string& target)> notFollowed;
     // Called every few entries, to show progress.
     std::function<void(const WalkCounts&)> tick;
 };
@@ -67,8 +70,10 @@ public:
     Walker(plat::Files& files, plat::Console& console, WalkEvents events)
         : files_(files), console_(console), events_(std::move(events)) {}
 
-    // Walks the tree of a folder, or checks a single file. False when the
-    // path cannot be walked at all.
+    // The roots of the run: a link inside them is followed only when it
+    // leads to a folder inside one of them, on the link's own volume.
+    void SetRoots(const std::vector<std::string>& roots);
+    // Walks the tree of a folder. False when the path cannot be walked at all.
     bool Walk(const std::string& root);
     bool Interrupted() const { return stopped_; }
     const WalkCounts& Counts() const { return counts_; }
@@ -78,6 +83,7 @@ private:
         std::string name;
         bool known;  // index is its identity on the folder's volume
         std::uint64_t index;
+        bool link;
     };
     struct Frame {
         std::string path;
@@ -89,6 +95,8 @@ private:
     // descended. known is its identity when its parent's listing gave it.
     bool Enter(const std::string& folder, const plat::FileId* known, Frame& frame);
     bool CheckFile(const std::string& path, const plat::DirEntry& entry, Finding& out);
+    // Whether the link at path stays inside the roots and on this volume.
+    bool Follow(const std::string& path, std::uint32_t volume);
     void Error(const std::string& path, const std::string& problem);
     bool StopAsked();
 
@@ -96,6 +104,7 @@ private:
     plat::Console& console_;
     WalkEvents events_;
     FileIdSet seen_;
+    std::vector<std::string> roots_;  // where the roots lead, upper-cased
     WalkCounts counts_;
     bool stopped_ = false;
     unsigned ticks_ = 0;

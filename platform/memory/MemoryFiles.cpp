@@ -313,6 +313,13 @@ IoResult MemoryFiles::Identity(const std::string& path, FileId& id) {
     return IoResult();
 }
 
+IoResult MemoryFiles::FinalPath(const std::string& path, std::string& final) {
+    const Node* n = Find(path, true);
+    if (!n) return Fail(IoStatus::NotFound, kNoFile);
+    final = PathOf(n);
+    return IoResult();
+}
+
 std::unique_ptr<DirListing> MemoryFiles::List(const std::string& folder, IoResult& result) {
     const Node* dir = Find(folder, true);
     if (!dir) {

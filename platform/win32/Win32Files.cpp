@@ -256,6 +256,29 @@ IoResult Win32Files::Identity(const std::string& path, FileId& id) {
     return IoResult();
 }
 
+IoResult Win32Files::FinalPath(const std::string& path, std::string& final) {
+    FileHandle h(CreateFileW(Api(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.Valid()) return LastError();
+    std::wstring out(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(h.Get(), out.data(),
+                                                  static_cast<DWORD>(out.size()), VOLUME_NAME_DOS);
+        if (n == 0) return LastError();
+        if (n < out.size()) {
+            out.resize(n);
+            break;
+        }
+        out.resize(n + 1);
+    }
+    if (out.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        out = L"\\\\" + out.substr(8);
+    else if (out.compare(0, 4, L"\\\\?\\") == 0)
+        out = out.substr(4);
+    final = Narrow(out);
+    return IoResult();
+}
+
 std::unique_ptr<DirListing> Win32Files::List(const std::string& folder, IoResult& result) {
     FileHandle dir(CreateFileW(Api(folder).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, kShareAll,
                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));

@@ -16,6 +16,7 @@ public:
     IoResult Info(const std::string& path, FileInfo& info) override;
     IoResult SetAttributes(const std::string& path, std::uint32_t attributes) override;
     IoResult Identity(const std::string& path, FileId& id) override;
+    IoResult FinalPath(const std::string& path, std::string& final) override;
     std::unique_ptr<DirListing> List(const std::string& folder, IoResult& result) override;
     std::vector<std::string> RemovableDrives() override;
     std::unique_ptr<FileReader> OpenRead(const std::string& path, Share share,

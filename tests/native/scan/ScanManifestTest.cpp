@@ -13,14 +13,30 @@ namespace {
 Manifest Sample() {
     Manifest m;
     m.created = "20261216-083000";
+    m.roots = {"D:\\工程", "\\\\srv\\dwg"};
     m.entries = {
         {ManifestEntry::Kind::Kept, "D:\\工程\\acad.lsp_", "D:\\工程\\acad.lsp_1", 12, 0xDEADBEEF,
          0x20},
         {ManifestEntry::Kind::Moved, "D:\\工程\\acad.lsp", "D:\\工程\\acad.lsp_", 99, 0x01020304,
          0x27},
-        {ManifestEntry::Kind::Moved, "\\\\srv\\dwg\\logo.gif", "\\\\srv\\dwg\\logo.gif_", 5, 0, 0},
+        {ManifestEntry::Kind::Moved, "\\\\srv\\dwg\\a\\logo.gif", "\\\\srv\\dwg\\a\\logo.gif_", 5,
+         0, 0, false},
     };
     return m;
+}
+
+// A manifest with the right checksum for these entries, as anyone can write one.
+std::string Written(const std::vector<ManifestEntry>& entries,
+                    const std::vector<std::string>& roots = {"D:\\a"}) {
+    Manifest m;
+    m.created = "x";
+    m.roots = roots;
+    m.entries = entries;
+    return scan::FormatManifest(m);
+}
+
+ManifestEntry Moved(const std::string& from, const std::string& to) {
+    return ManifestEntry{ManifestEntry::Kind::Moved, from, to, 1, 0, 0};
 }
 
 bool Parses(const std::string& bytes, std::string& why) {
@@ -32,13 +48,19 @@ bool Parses(const std::string& bytes, std::string& why) {
 
 TEST(ScannerManifest, FormatAndParseGiveBackTheSameEntries) {
     const std::string text = scan::FormatManifest(Sample());
-    EXPECT_EQ(text.rfind("TovraneScan manifest 1\r\ncreated\t20261216-083000\r\nkept\t", 0), 0u);
+    EXPECT_EQ(text.rfind("TovraneScan manifest 2\r\ncreated\t20261216-083000\r\nroot\tD:\\工程\r\n"
+                         "root\t\\\\srv\\dwg\r\nkept\t",
+                         0),
+              0u);
     EXPECT_NE(text.find("moved\tD:\\工程\\acad.lsp\tD:\\工程\\acad.lsp_\t99\t01020304\t27\r\n"),
               std::string::npos);
+    // A rename only intended so far.
+    EXPECT_NE(text.find("moving\t\\\\srv\\dwg\\a\\logo.gif\t"), std::string::npos);
     Manifest back;
     std::string why;
     ASSERT_TRUE(scan::ParseManifest(text, back, why)) << why;
     EXPECT_EQ(back.created, "20261216-083000");
+    EXPECT_EQ(back.roots, Sample().roots);
     EXPECT_EQ(back.entries, Sample().entries);
     EXPECT_EQ(scan::Crc32("123456789"), 0xCBF43926u);  // the standard check value
 }
@@ -71,23 +93,100 @@ TEST(ScannerManifest, TheReasonIsSaid) {
     EXPECT_EQ(why, "it is of a version this program does not know (7)");
 }
 
-TEST(ScannerManifest, OnlyTheRenamesARunMakesAreAccepted) {
-    // A manifest with a right checksum but a move no run makes: out of the
-    // folder, onto another name, relative.
-    for (const ManifestEntry& e :
-         {ManifestEntry{ManifestEntry::Kind::Moved, "D:\\a\\acad.lsp", "D:\\b\\acad.lsp_", 1, 0, 0},
-          ManifestEntry{ManifestEntry::Kind::Moved, "D:\\a\\acad.lsp", "D:\\a\\acad.lsp_x", 1, 0,
-                        0},
-          ManifestEntry{ManifestEntry::Kind::Moved, "D:\\a\\x", "D:\\a\\x_\\..\\..\\y", 1, 0, 0},
-          ManifestEntry{ManifestEntry::Kind::Kept, "D:\\a\\acad.lsp", "D:\\a\\acad.lsp1", 1, 0, 0},
-          ManifestEntry{ManifestEntry::Kind::Moved, "acad.lsp", "acad.lsp_", 1, 0, 0}}) {
-        Manifest m;
-        m.created = "x";
-        m.entries = {e};
+// Anyone can write a manifest with a right checksum: what undo accepts is
+// what a run of this program could have written.
+TEST(ScannerManifest, OnlyWhatARunCouldHaveWrittenIsAccepted) {
+    struct Case {
+        const char* what;
+        std::vector<ManifestEntry> entries;
+        std::vector<std::string> roots;
+        const char* why;
+    };
+    const char* notARunsMove = "line 4 is not a move this program makes";
+    const std::vector<Case> cases = {
+        {"out of its folder",
+         {Moved("D:\\a\\acad.lsp", "D:\\b\\acad.lsp_")},
+         {"D:\\"},
+         notARunsMove},
+        {"onto another name",
+         {Moved("D:\\a\\acad.lsp", "D:\\a\\acad.lsp_x")},
+         {"D:\\a"},
+         notARunsMove},
+        {"a kept backup without its _",
+         {ManifestEntry{ManifestEntry::Kind::Kept, "D:\\a\\acad.lsp", "D:\\a\\acad.lsp1", 1, 0, 0}},
+         {"D:\\a"},
+         notARunsMove},
+        {"relative", {Moved("acad.lsp", "acad.lsp_")}, {"D:\\a"}, notARunsMove},
+        {"\\\\?\\ form",
+         {Moved("\\\\?\\D:\\a\\acad.lsp", "\\\\?\\D:\\a\\acad.lsp_")},
+         {"D:\\a"},
+         notARunsMove},
+        {"\\\\.\\ form",
+         {Moved("\\\\.\\D:\\a\\acad.lsp", "\\\\.\\D:\\a\\acad.lsp_")},
+         {"D:\\a"},
+         notARunsMove},
+        {"a .. segment",
+         {Moved("D:\\a\\..\\Windows\\acad.lsp", "D:\\a\\..\\Windows\\acad.lsp_")},
+         {"D:\\a"},
+         notARunsMove},
+        {"a . segment",
+         {Moved("D:\\a\\.\\acad.lsp", "D:\\a\\.\\acad.lsp_")},
+         {"D:\\a"},
+         notARunsMove},
+        {"a stream", {Moved("D:\\a\\x:acad.lsp", "D:\\a\\x:acad.lsp_")}, {"D:\\a"}, notARunsMove},
+        {"an empty name",
+         {Moved("D:\\a\\\\acad.lsp", "D:\\a\\\\acad.lsp_")},
+         {"D:\\a"},
+         notARunsMove},
+        {"outside its roots",
+         {Moved("C:\\Windows\\acad.lsp", "C:\\Windows\\acad.lsp_")},
+         {"D:\\a"},
+         "line 4 moves a file outside the roots of its run"},
+        {"a root's look-alike",
+         {Moved("D:\\ab\\acad.lsp", "D:\\ab\\acad.lsp_")},
+         {"D:\\a"},
+         "line 4 moves a file outside the roots of its run"},
+        {"no root at all",
+         {Moved("D:\\a\\acad.lsp", "D:\\a\\acad.lsp_")},
+         {},
+         "line 3 moves a file outside the roots of its run"},
+        {"a root that is no plain path",
+         {Moved("D:\\a\\acad.lsp", "D:\\a\\acad.lsp_")},
+         {"\\\\?\\D:\\a"},
+         "line 3 names a root that is no plain path"},
+        {"one entry twice",
+         {Moved("D:\\a\\acad.lsp", "D:\\a\\acad.lsp_"),
+          Moved("D:\\a\\acad.lsp", "D:\\a\\acad.lsp_")},
+         {"D:\\a"},
+         "line 5 moves a file that an earlier line moves already"},
+        {"one file by two names",
+         {Moved("D:\\a\\acad.lsp", "D:\\a\\acad.lsp_"),
+          Moved("D:\\A\\ACAD.LSP", "D:\\A\\ACAD.LSP_")},
+         {"D:\\a"},
+         "line 5 moves a file that an earlier line moves already"},
+    };
+    for (const Case& c : cases) {
         std::string why;
-        EXPECT_FALSE(Parses(scan::FormatManifest(m), why)) << e.to;
-        EXPECT_EQ(why, "line 3 is not a move this program makes");
+        EXPECT_FALSE(Parses(Written(c.entries, c.roots), why)) << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
     }
+    // What a run writes is accepted: a share, a drive root, a kept backup
+    // before the finding that made room for it, names ending in a dot.
+    std::string why;
+    EXPECT_TRUE(Parses(
+        Written({Moved("\\\\srv\\share\\p\\a.\\acad.lsp", "\\\\srv\\share\\p\\a.\\acad.lsp_")},
+                {"\\\\srv\\share"}),
+        why))
+        << why;
+    EXPECT_TRUE(Parses(Written({ManifestEntry{ManifestEntry::Kind::Kept, "E:\\acad.lsp_",
+                                              "E:\\acad.lsp_1", 1, 0, 0},
+                                Moved("E:\\acad.lsp", "E:\\acad.lsp_")},
+                               {"E:\\"}),
+                       why))
+        << why;
+    // An earlier version's manifest named no roots.
+    EXPECT_FALSE(Parses("TovraneScan manifest 1\r\ncreated\tx\r\nend\t0\t00000000\r\n", why));
+    EXPECT_EQ(why.rfind("it was written by an earlier TovraneScan", 0), 0u) << why;
 }
 
 namespace {
@@ -112,26 +211,29 @@ TEST_F(ScannerUndo, UndoMovesBackExactlyWhatWasMovedAndSaysWhatItRefuses) {
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_1"), "(older backup)");
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_"), samples::kCopies);
 
-    // Since: the virus came back to a; b's name holds an empty file; c's
-    // backup was replaced; a file of another name appeared that is not listed.
+    // Since: the virus came back to a; b's name holds an empty file, which
+    // is never replaced either; c's backup was replaced; a file of another
+    // name appeared that is not listed.
     fs.AddFile("D:\\dwg\\a\\acaddoc.lsp", "(new virus)");
     fs.AddFile("D:\\dwg\\b\\acad.fas", "");
     fs.AddFile("D:\\dwg\\c\\cad.lsp_", "(something else)");
     fs.AddFile("D:\\dwg\\acaddoc.lsp_", "(not ours)");
 
     EXPECT_EQ(Scan({"--undo", manifest}), 2);
-    EXPECT_EQ(Output(),
-              (Lines{"refused: D:\\dwg\\c\\cad.lsp: D:\\dwg\\c\\cad.lsp_ is not the file that was "
-                     "moved aside (gone or changed since)",
-                     "moved back: D:\\dwg\\b\\acad.fas_ -> D:\\dwg\\b\\acad.fas",
-                     "refused: D:\\dwg\\a\\acaddoc.lsp: the name is taken by a non-empty file",
-                     "moved back: D:\\dwg\\acad.lsp_ -> D:\\dwg\\acad.lsp",
-                     "moved back: D:\\dwg\\acad.lsp_1 -> D:\\dwg\\acad.lsp_",
-                     "Undo: 3 files back, 2 refused."}));
+    EXPECT_EQ(
+        Output(),
+        (Lines{"refused: D:\\dwg\\c\\cad.lsp: D:\\dwg\\c\\cad.lsp_ is not the file that was "
+               "moved aside (gone or changed since)",
+               "refused: D:\\dwg\\b\\acad.fas: the name is taken by another file or folder",
+               "refused: D:\\dwg\\a\\acaddoc.lsp: the name is taken by another file or folder",
+               "moved back: D:\\dwg\\acad.lsp_ -> D:\\dwg\\acad.lsp",
+               "moved back: D:\\dwg\\acad.lsp_1 -> D:\\dwg\\acad.lsp_",
+               "Undo: 2 files back, 3 refused."}));
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp"), samples::kCopies);
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp_"), "(older backup)");
     EXPECT_FALSE(Exists("D:\\dwg\\acad.lsp_1"));
-    EXPECT_EQ(Bytes("D:\\dwg\\b\\acad.fas"), samples::kFas);
+    EXPECT_EQ(Bytes("D:\\dwg\\b\\acad.fas"), "");
+    EXPECT_EQ(Bytes("D:\\dwg\\b\\acad.fas_"), samples::kFas);
     EXPECT_EQ(Bytes("D:\\dwg\\a\\acaddoc.lsp"), "(new virus)");
     EXPECT_EQ(Bytes("D:\\dwg\\a\\acaddoc.lsp_"), samples::kAddOn);
     EXPECT_EQ(Bytes("D:\\dwg\\acaddoc.lsp_"), "(not ours)");
@@ -139,17 +241,16 @@ TEST_F(ScannerUndo, UndoMovesBackExactlyWhatWasMovedAndSaysWhatItRefuses) {
     const Lines events = LogEvents();
     EXPECT_EQ(Lines(events.end() - 8, events.end()),
               (Lines{"Recover file begin.->\"\"", "File Recover Fail->\"D:\\dwg\\c\\cad.lsp\"",
-                     "File Recover Successful->\"D:\\dwg\\b\\acad.fas\"",
+                     "FileExists, Can't Recover->\"D:\\dwg\\b\\acad.fas\"",
                      "FileExists, Can't Recover->\"D:\\dwg\\a\\acaddoc.lsp\"",
                      "File Recover Successful->\"D:\\dwg\\acad.lsp\"",
                      "File Recover Successful->\"D:\\dwg\\acad.lsp_\"",
-                     "3 files of bakup found.->\"\"", "Recover file finish.->\"\""}));
+                     "2 files of bakup found.->\"\"", "Recover file finish.->\"\""}));
 
     // Once more: what is back is said to be, the rest is still refused.
     EXPECT_EQ(Scan({"--undo", manifest}), 2);
     EXPECT_EQ(LinesStarting("already back"),
-              (Lines{"already back: D:\\dwg\\b\\acad.fas", "already back: D:\\dwg\\acad.lsp",
-                     "already back: D:\\dwg\\acad.lsp_"}));
+              (Lines{"already back: D:\\dwg\\acad.lsp", "already back: D:\\dwg\\acad.lsp_"}));
 }
 
 TEST_F(ScannerUndo, AnEditedOrTruncatedManifestMovesNothing) {
@@ -191,4 +292,61 @@ TEST_F(ScannerUndo, UndoStopsBetweenTwoFilesWhenInterrupted) {
     EXPECT_EQ(Output().back(), "Undo: 1 file back, 0 refused, 2 not tried.");
     EXPECT_NE(console.text.find("\ninterrupted\n"), std::string::npos);
     EXPECT_TRUE(Exists("D:\\dwg\\acad.lsp_"));
+}
+
+// Every rename is in the manifest on disk before it is made: a run ended at
+// any point (here: after any one of its renames, its manifest's own included)
+// leaves a manifest from which undo puts every file back.
+TEST(ScannerWriteAhead, ARunEndedAtAnyPointLeavesAManifestUndoFinishesFrom) {
+    struct Ended {};
+    int point = 1;
+    for (;; ++point) {
+        auto f = std::make_unique<ScannerFixture>();
+        f->fs.AddFile("D:\\dwg\\acad.lsp", samples::kCopies);
+        f->fs.AddFile("D:\\dwg\\acad.lsp_", "(older)");
+        f->fs.AddFile("D:\\dwg\\x\\acaddoc.fas", samples::kFas);
+        int moves = 0;
+        f->fs.onMove = [&](const std::string&, const std::string&) {
+            if (++moves == point) throw Ended{};
+        };
+        bool ended = false;
+        try {
+            f->Scan({"D:\\dwg", "--move-aside", "--manifest", "C:\\m.txt"});
+        } catch (const Ended&) {
+            ended = true;
+        }
+        f->fs.onMove = nullptr;
+        if (!ended) break;  // past the last rename of a whole run
+        ASSERT_TRUE(f->Exists("C:\\m.txt")) << point;
+        EXPECT_EQ(f->Scan({"--undo", "C:\\m.txt"}), 0) << point << "\n" << f->console.text;
+        EXPECT_EQ(f->Bytes("D:\\dwg\\acad.lsp"), samples::kCopies) << point;
+        EXPECT_EQ(f->Bytes("D:\\dwg\\acad.lsp_"), "(older)") << point;
+        EXPECT_EQ(f->Bytes("D:\\dwg\\x\\acaddoc.fas"), samples::kFas) << point;
+        EXPECT_FALSE(f->Exists("D:\\dwg\\acad.lsp_1")) << point;
+        EXPECT_FALSE(f->Exists("D:\\dwg\\x\\acaddoc.fas_")) << point;
+    }
+    // Two findings: for each, the manifest before, the renames (two for the
+    // first, whose older backup is kept), the manifest after.
+    EXPECT_EQ(point, 8);
+}
+
+TEST(ScannerWriteAhead, AManifestThatCannotBeUpdatedStopsEveryMove) {
+    ScannerFixture f;
+    f.fs.AddFile("D:\\dwg\\acad.lsp", samples::kCopies);
+    f.fs.AddFile("D:\\dwg\\x\\acaddoc.fas", samples::kFas);
+    f.fs.FailWrite("C:\\m.txt.tmp");
+    EXPECT_EQ(f.Scan({"D:\\dwg", "--move-aside", "--manifest", "C:\\m.txt"}), 2);
+    EXPECT_EQ(f.LinesStarting("error: "),
+              (Lines{"error: cannot update the manifest C:\\m.txt: Access is denied. Nothing more "
+                     "is moved."}));
+    EXPECT_EQ(f.LinesStarting("  not moved").size(), 2u);
+    EXPECT_EQ(f.Bytes("D:\\dwg\\acad.lsp"), samples::kCopies);
+    EXPECT_EQ(f.Bytes("D:\\dwg\\x\\acaddoc.fas"), samples::kFas);
+    // A device swallows what is written to it: it is no place for a record.
+    for (const char* device : {"NUL", "C:\\x\\nul.txt", "CON", "com1", "LPT9.log"}) {
+        EXPECT_EQ(f.Scan({"D:\\dwg", "--move-aside", "--manifest", device}), 2) << device;
+        EXPECT_EQ(f.Output()[0],
+                  std::string("error: --manifest ") + device + " names a device, not a file");
+    }
+    EXPECT_FALSE(f.Exists("D:\\dwg\\acad.lsp_"));
 }

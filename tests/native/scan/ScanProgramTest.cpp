@@ -367,3 +367,48 @@ TEST_F(ScannerProgram, TheLogFollowsTheMainProgramsFolderRule) {
     EXPECT_EQ(Output().back(), scan::kNoLog);
     EXPECT_EQ(Bytes("D:\\dwg\\acad.lsp"), kCopies);
 }
+
+// A link inside a walked folder that leads out of the roots of the run, or
+// off a removable drive, is reported and never followed: nothing behind it is
+// read, listed or moved.
+TEST_F(ScannerProgram, LinksThatLeadOutOfTheRootsAreNotFollowed) {
+    const std::string support = "C:\\Program Files\\AutoCAD 2020\\Support";
+    fs.AddFile(support + "\\acad2020.lsp", "(princ \"AutoCAD's own\")");
+    fs.AddFile(support + "\\acad2020doc.lsp", "(princ \"AutoCAD's own\")");
+    fs.AddFile("C:\\t\\acad.lsp", kCopies);
+    fs.AddLink("C:\\t\\link", support);
+    fs.AddFile("E:\\dwg\\acaddoc.lsp", kCopies);
+    fs.AddLink("E:\\junction", support);
+    fs.AddLink("E:\\dwg\\back", "E:\\");  // inside its own root: walked once, as today
+    fs.removable = {"E:\\"};
+
+    EXPECT_EQ(
+        Scan({"C:\\t", "--removable", "--move-aside", "--manifest", "m.txt", "--json", "l.json"}),
+        1);
+    EXPECT_EQ(LinesStarting("skipped: "),
+              (Lines{"skipped: C:\\t\\link: a link to " + support + ", not followed",
+                     "skipped: E:\\dwg\\back: a folder visited before (a link)",
+                     "skipped: E:\\junction: a link to " + support + ", not followed"}));
+    for (const std::string& line : Output())
+        EXPECT_EQ(line.find("acad2020"), std::string::npos) << line;
+    EXPECT_TRUE(Exists(support + "\\acad2020.lsp"));
+    EXPECT_FALSE(Exists(support + "\\acad2020.lsp_"));
+    EXPECT_EQ(LinesStarting("  moved").size(), 2u);  // C:\t\acad.lsp and E:\dwg\acaddoc.lsp
+    EXPECT_NE(Bytes("C:\\work\\l.json")
+                  .find("{\"path\": \"C:\\\\t\\\\link\", \"target\": \"C:\\\\Program Files\\\\"
+                        "AutoCAD 2020\\\\Support\"}"),
+              std::string::npos);
+
+    // Given as a root of the same run, the same folder is walked once, as
+    // today: through the link, and not again as a root.
+    EXPECT_EQ(Scan({"C:\\t", support}), 1);
+    EXPECT_EQ(LinesStarting("skipped: "),
+              Lines{"skipped: " + support + ": a folder visited before (a link)"});
+    EXPECT_EQ(LinesStarting("found: C:\\t\\link\\").size(), 2u);
+    // A link onto another volume is not followed even where that volume
+    // holds a root of the run: the root is walked as itself.
+    fs.AddLink("E:\\dwg\\c", "C:\\t");
+    Scan({"E:\\dwg", "C:\\t"});
+    EXPECT_EQ(LinesStarting("skipped: E:\\dwg\\c"),
+              Lines{"skipped: E:\\dwg\\c: a link to C:\\t, not followed"});
+}
