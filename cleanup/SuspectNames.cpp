@@ -1,5 +1,6 @@
 #include "cleanup/SuspectNames.h"
 
+#include "platform/Paths.h"
 #include "platform/Text.h"
 
 std::vector<std::string> BuildSuspectNames(const std::string& year) {
@@ -14,8 +15,10 @@ std::vector<std::string> BuildSuspectNames(const std::string& year) {
 std::vector<std::string> SearchFolders(const std::string& searchPath) {
     // An empty entry (";;" or a final ";" in AutoCAD's value) would make the
     // names relative to the root of the current drive.
+    // Nor is a relative or device path taken: the walk of the profiles
+    // reported it.
     std::vector<std::string> folders;
     for (std::string& line : text::SplitLines(searchPath))
-        if (!line.empty()) folders.push_back(std::move(line));
+        if (!line.empty() && plat::IsPlainFolderPath(line)) folders.push_back(std::move(line));
     return folders;
 }

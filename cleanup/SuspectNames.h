@@ -8,5 +8,6 @@
 // The fourteen file names the acaddoc viruses use, for one release year.
 std::vector<std::string> BuildSuspectNames(const std::string& year);
 
-// The folders of a search path (one per line), skipping empty entries.
+// The folders of a search path (one per line), skipping empty entries and
+// those that name no plain folder.
 std::vector<std::string> SearchFolders(const std::string& searchPath);

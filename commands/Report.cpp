@@ -18,9 +18,12 @@ void InstallReport(Session& s) {
     for (std::int32_t i = 0; i < s.State.InstallCount; ++i) {
         const TCADInstallInf& r = s.State.Installs[static_cast<size_t>(i)];
         s.View.AddMessage(r.VersionName + "\t" + r.ProfileName);
-        if (r.VersionYear != text::LastChars(r.VersionName, 4))
+        if (!r.VersionName.empty() && r.VersionYear.empty())
             s.View.AddMessage(r.VersionName + ":" + r.ProfileName +
                               "的版本号不能用于文件名,按无版本号处理.");
+        for (const std::string& folder : r.Rejected)
+            s.View.AddMessage(r.VersionName + ":" + r.ProfileName + "的路径\"" + folder +
+                              "\"不是本机或网络文件夹,已跳过.");
     }
     s.View.AddMessage("");
 }

@@ -32,6 +32,10 @@ struct TCADInstallInf {
     TLSPfile GuardAcadDocLsp;
     TLSPfile GuardAcadMnl;
     std::string SearchPath;  // one folder per line, lines separated by CR
+    // Folder values of the profile that name no plain folder (relative, a
+    // device, the \\?\ or \\.\ form): left out of SupportDir and of the
+    // folders the commands visit, and reported.
+    std::vector<std::string> Rejected;
     TLockFileHandleList LockHandles;
 
     // The five guard slots in order.

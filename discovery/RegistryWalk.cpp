@@ -1,5 +1,6 @@
 #include "discovery/RegistryWalk.h"
 
+#include "platform/Paths.h"
 #include "platform/Text.h"
 
 namespace {
@@ -26,9 +27,19 @@ std::string ExtractVersionName(const std::string& text) {
     return s.substr(start, end - start);
 }
 
-std::string UsableYear(const std::string& versionName) {
-    std::string year = text::LastChars(versionName, 4);
-    return text::FileNameSafe(year) ? year : std::string();
+std::string YearOf(const std::string& versionName) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (size_t i = 0; i < versionName.size();) {
+        if (!digit(versionName[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < versionName.size() && digit(versionName[end])) ++end;
+        if (end - i == 4) return versionName.substr(i, 4);
+        i = end;
+    }
+    return std::string();
 }
 
 std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& release,
@@ -48,11 +59,16 @@ std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& rele
             const std::string menu = ReadValue(config.get(), "MenuFile");
             r.SupportDir =
                 text::ReplaceAll(text::DropLastChars(menu, 5), "%USERPROFILE%", ctx.UserProfileDir);
+            // Registry text may name anything: only a plain folder is used.
+            if (!r.SupportDir.empty() && !plat::IsPlainFolderPath(r.SupportDir)) {
+                r.Rejected.push_back(r.SupportDir);
+                r.SupportDir.clear();
+            }
 
             const std::string path = ReadValue(
                 reg.OpenKey(profiles + "\\" + profile + "\\General", false).get(), "ACAD");
             r.VersionName = ExtractVersionName(path);
-            r.VersionYear = UsableYear(r.VersionName);
+            r.VersionYear = YearOf(r.VersionName);
             r.GuardYearLsp = MakeGuardFile(1, r.VersionYear, ctx.Options.AutoKill);
             r.GuardAcadLsp = MakeGuardFile(2, r.VersionYear, ctx.Options.AutoKill);
             r.GuardYearDocLsp = MakeGuardFile(3, r.VersionYear, ctx.Options.AutoKill);
@@ -63,6 +79,9 @@ std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& rele
             r.ProfileName = profile;
             r.SearchPath = text::ReplaceAll(text::ReplaceAll(path, ";", "\r"), "%USERPROFILE%",
                                             ctx.UserProfileDir);
+            for (const std::string& folder : text::SplitLines(r.SearchPath))
+                if (!folder.empty() && !plat::IsPlainFolderPath(folder))
+                    r.Rejected.push_back(folder);
         }
     }
     return static_cast<std::int32_t>(list.size());

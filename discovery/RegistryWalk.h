@@ -14,11 +14,10 @@ constexpr const char* kAutoCadKey = "Software\\Autodesk\\AutoCAD";
 // "AUTOCAD 2008" from a support path holding "...\AutoCAD 2008\...", else "".
 std::string ExtractVersionName(const std::string& text);
 
-// The last four characters of the version name, which go into guard and
-// suspect file names; empty when they hold a character that a file name
-// cannot (registry text such as "AUTOCAD 2009;E:" would name a stream or a
-// path outside the folder).
-std::string UsableYear(const std::string& versionName);
+// The release year in a version name, which goes into guard and suspect
+// file names: its first run of exactly four ASCII digits ("AUTOCAD 2012 -
+// ENGLISH" gives 2012); empty when there is none.
+std::string YearOf(const std::string& versionName);
 
 struct ScanContext {
     plat::Registry& CurrentUser;

@@ -1,7 +1,11 @@
 #include "log/ActivityLog.h"
 
+#include "platform/Text.h"
+
 void ActivityLog::AddLog(const std::string& event, const std::string& detail) {
-    buffer_ += "\r\n" + clock_.DateTimeStamp() + " : " + event + "->\"" + detail + "\" ";
+    // A name's control characters could break a record into lines of its own.
+    buffer_ += "\r\n" + clock_.DateTimeStamp() + " : " + text::EscapeControls(event) + "->\"" +
+               text::EscapeControls(detail) + "\" ";
 }
 
 bool ActivityLog::FlushLog() {

@@ -10,7 +10,8 @@ class ActivityLog {
 public:
     ActivityLog(plat::Clock& clock, plat::Files& files) : clock_(clock), files_(files) {}
 
-    // Appends one record: CR LF, date and time, " : ", event, "->\"", detail, "\" ".
+    // Appends one record: CR LF, date and time, " : ", event, "->\"", detail, "\" ";
+    // control characters in the texts are written as \xNN.
     void AddLog(const std::string& event, const std::string& detail);
 
     // Appends the buffered records to the log file as one group followed by

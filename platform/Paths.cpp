@@ -43,6 +43,21 @@ bool IsDeviceName(const std::string& name) {
            base[3] >= '1' && base[3] <= '9';
 }
 
+bool IsPlainFolderPath(const std::string& path) {
+    const bool drive =
+        path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == ':' && IsSlash(path[2]);
+    const bool share = path.size() >= 5 && IsSlash(path[0]) && IsSlash(path[1]) && path[2] != '?' &&
+                       path[2] != '.' && !IsSlash(path[2]);
+    if (!drive && !share) return false;
+    const PathParts parts = SplitPath(path);
+    if (share && parts.root.find('\\', 2) == std::string::npos) return false;  // no share name
+    for (const unsigned char c : path)
+        if (c < 0x20) return false;
+    for (const std::string& name : parts.names)
+        if (IsDeviceName(name)) return false;
+    return true;
+}
+
 PathParts SplitPath(const std::string& path) {
     PathParts parts;
     size_t at = 0;

@@ -19,6 +19,12 @@ std::string LeafName(const std::string& path);
 // an extension or trailing dots and spaces ("nul.txt", "CON ").
 bool IsDeviceName(const std::string& name);
 
+// True for a folder named as a program may take it from the registry: a
+// drive path ("C:\...") or a share ("\\server\share\..."); false for a
+// relative path, the \\?\ and \\.\ forms, a device name anywhere in it,
+// control characters.
+bool IsPlainFolderPath(const std::string& path);
+
 // The root of an absolute path ("C:\" or "\\server\share"), and the names
 // after it, as written (empty names dropped).
 struct PathParts {

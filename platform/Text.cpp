@@ -80,6 +80,22 @@ bool WildMatch(const std::string& mask, const std::string& name) {
     return Match(UpperAscii(mask).c_str(), UpperAscii(name).c_str());
 }
 
+std::string EscapeControls(const std::string& s) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(s.size());
+    for (const unsigned char c : s) {
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 bool FileNameSafe(const std::string& s) {
     for (const unsigned char c : s)
         if (c < 0x20 ||

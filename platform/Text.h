@@ -30,6 +30,11 @@ std::string ReplaceAll(const std::string& text, const std::string& old, const st
 // and no control character.
 bool FileNameSafe(const std::string& s);
 
+// Control characters (below 0x20, and DEL) as \xNN, so that a name can
+// neither steer a terminal nor start a line of its own; a backslash stays as
+// it is (paths are full of them).
+std::string EscapeControls(const std::string& s);
+
 // Wildcard match of * and ?, ASCII letters compared case-insensitively.
 bool WildMatch(const std::string& mask, const std::string& name);
 

@@ -19,14 +19,6 @@ bool StartsWithNoCase(const std::string& text, size_t at, const char* word) {
     return true;
 }
 
-// Image signatures: a logo.gif holding one of these is a picture.
-bool IsImage(const std::string& head) {
-    for (const std::string& magic : {std::string("GIF87a"), std::string("GIF89a"),
-                                     std::string("\x89PNG\r\n\x1a\n"), std::string("\xFF\xD8\xFF")})
-        if (head.compare(0, magic.size(), magic) == 0) return true;
-    return false;
-}
-
 // The header of a compiled format at the start, after blanks and line
 // breaks: "FAS4-FILE" (other digits, or none), "VRTLIB-1", "AutoCAD PROTECTED
 // LISP file". Empty when there is none.
@@ -87,20 +79,24 @@ void ContentAnalyzer::Feed(const char* data, std::size_t n) {
             if (start_.size() < kStartBytes) return;
             Decide();
             if (mode_ == Mode::Text) reader_.Feed(data + take, n - take);
+            if (mode_ == Mode::Image) image_.Feed(data + take, n - take);
             return;
         }
         case Mode::Text:
             reader_.Feed(data, n);
             return;
-        case Mode::Compiled:
         case Mode::Image:
+            image_.Feed(data, n);
+            return;
+        case Mode::Compiled:
             return;  // bytes, not text
     }
 }
 
 void ContentAnalyzer::Decide() {
-    if (IsLogoName(name_) && IsImage(start_)) {
+    if (IsLogoName(name_) && ImageCheck::Starts(start_)) {
         mode_ = Mode::Image;
+        image_.Feed(start_.data(), start_.size());
         return;
     }
     size_t at = 0, length = 0;
@@ -129,7 +125,9 @@ Judgement ContentAnalyzer::Finish() {
     Judgement j;
     if (fed_ == 0) return j;  // an empty file loads nothing
     if (mode_ == Mode::Start) Decide();
-    if (mode_ == Mode::Image) return j;
+    // A picture only when it is one to its end: an image header with code
+    // behind it is the virus's hiding place.
+    if (mode_ == Mode::Image && image_.Whole() && !skipped_) return j;
     if (mode_ == Mode::Text) reader_.Finish();
     j.finding = true;
     if (skipped_) {
@@ -179,6 +177,8 @@ Judgement ContentAnalyzer::Finish() {
         j.verdict = logo ? kVerdictNotAnImage : kVerdictStartupFile;
         j.rule = logo ? kRuleLogoNotImage : kRuleStartupName;
         j.rules.push_back(j.rule);
+        if (mode_ == Mode::Image)
+            j.matched = "a picture's header with more behind it than a picture";
     }
     std::vector<const RuleHit*> evidence;
     for (const RuleHit& e : j.evidence) evidence.push_back(&e);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "scan/ImageCheck.h"
 #include "scan/LispActs.h"
 #include "scan/LispReader.h"
 #include "scan/Rules.h"
@@ -37,6 +38,7 @@ private:
     Mode mode_ = Mode::Start;
     std::string start_;  // the first bytes, until the format is known
     RuleHit compiled_;
+    ImageCheck image_;
     LispActs acts_;
     LispReader reader_{acts_};
 };

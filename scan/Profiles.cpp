@@ -103,6 +103,8 @@ void ShowProfiles(ScanServices& sys) {
                  "  (" + r.ReleaseKey + "\\" + r.ProductKey + ")");
         sys.Line("  support folder: " +
                  (r.SupportDir.empty() ? std::string("not set") : r.SupportDir));
+        for (const std::string& folder : r.Rejected)
+            sys.Line("  skipped: " + folder + " (a folder value that names no plain folder)");
         if (r.SupportDir.empty() || !sys.Files.DirExists(r.SupportDir)) {
             sys.Line("  Tovrane's guards: not in place (no support folder)");
         } else {

@@ -190,6 +190,13 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
         json += ", \"move_error\": \"not recorded\"";
         return;
     }
+    // A name the manifest cannot hold (Windows makes none such, other
+    // systems' shares may) is not moved: its move could not be undone.
+    if (!IsPlainPath(f.path + "_")) {
+        sys_.Line("  not moved: its name holds characters a manifest cannot record");
+        json += ", \"move_error\": \"name not recordable\"";
+        return;
+    }
     // The quick kill's move: an older backup is kept under a numbered name.
     // Each rename is in the manifest before it is made.
     const MoveAsidePlan plan = PlanMoveAside(sys_.Files, f.path);

@@ -5,6 +5,7 @@
 
 #include "platform/Console.h"
 #include "platform/Platform.h"
+#include "platform/Text.h"
 
 namespace scan {
 
@@ -18,7 +19,8 @@ struct ScanServices {
     plat::Clock& Clock;
     plat::Console& Console;
 
-    void Line(const std::string& text) { Console.Write(text + "\n"); }
+    // One line of the report; a name's control characters are escaped.
+    void Line(const std::string& text) { Console.Write(text::EscapeControls(text) + "\n"); }
 };
 
 // Said when the moves of a run cannot be recorded.

@@ -25,6 +25,11 @@ const std::string kCopies =
 const std::string kVlx("VRTLIB-1\0\x02\0\0LOAD((", 19);
 const std::string kFas = "\r\n FAS4-FILE ; Do not change it!\r\n9\r\n";
 const std::string kAddOn = "(load \"officetools.lsp\")(princ)\r\n";
+// A whole picture: one pixel, two colours.
+const std::string kGif(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+    "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+    35);
 
 struct Result {
     DWORD code = static_cast<DWORD>(-1);
@@ -84,7 +89,7 @@ struct ScannerRun : ::testing::Test {
                            FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
         WriteBytes(dwg + "\\平面图.dwg", "AC1021");
         WriteBytes(root + "\\logo.gif", kVlx);
-        WriteBytes(root + "\\sub\\logo.gif", "GIF89a\x01\x00");
+        WriteBytes(root + "\\sub\\logo.gif", kGif);
         WriteBytes(root + "\\sub\\ACAD.LSP", kAddOn);
         // A path of more than 260 characters.
         deep = root + "\\sub";
@@ -149,7 +154,7 @@ TEST_F(ScannerRun, MoveAsideAndUndoAreRecordedInTheLogAndKeepAttributes) {
     EXPECT_EQ(Attributes(dwg + "\\acaddoc.lsp"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(Attributes(dwg + "\\acaddoc.lsp_") & hidden, hidden);
     EXPECT_EQ(ReadBytes("\\\\?\\" + deep + "\\acad2008doc.fas_"), std::optional<std::string>(kFas));
-    EXPECT_EQ(ReadBytes(root + "\\sub\\logo.gif"), std::optional<std::string>("GIF89a\x01\x00"));
+    EXPECT_EQ(ReadBytes(root + "\\sub\\logo.gif"), std::optional<std::string>(kGif));
     ASSERT_TRUE(ReadBytes(work + "\\moved.txt"));
     EXPECT_EQ(ReadBytes(work + "\\moved.txt")->rfind("TovraneScan manifest 1\r\n", 0), 0u);
     // The JSON report is UTF-8.

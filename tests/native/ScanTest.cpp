@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "cleanup/SuspectNames.h"
 #include "commands/Report.h"
 #include "discovery/RegistryWalk.h"
 #include "platform/Text.h"
@@ -66,19 +69,35 @@ TEST_F(ScanFixture, BuildsOneRecordPerProfileInRegistryOrder) {
                                  "AUTOCAD 2010\t天正建筑", "AUTOCAD 2010\tArchitecture", ""}));
 }
 
-TEST_F(ScanFixture, YearThatCannotStandInAFileNameIsDropped) {
+// The year is the version name's first run of four ASCII digits: the user
+// folders of AutoCAD 2012 carry the language after it, and registry text can
+// hold anything.
+TEST_F(ScanFixture, TheYearIsFourDigitsOfTheVersionNameOrNone) {
     const struct {
         const char* acad;
         const char* name;
         const char* year;
+        const char* rejected = nullptr;  // a search path entry that is no plain folder
     } cases[] = {
         {"C:\\AutoCAD 2008\\support", "AUTOCAD 2008", "2008"},
+        {"C:\\Users\\a\\AppData\\Roaming\\Autodesk\\AutoCAD 2010\\R18.0\\enu\\support",
+         "AUTOCAD 2010", "2010"},
+        {"C:\\Users\\a\\AppData\\Roaming\\Autodesk\\AutoCAD 2011\\R18.1\\chs\\support",
+         "AUTOCAD 2011", "2011"},
+        {"C:\\Users\\a\\AppData\\Roaming\\Autodesk\\AutoCAD 2012 - English\\R18.2\\enu\\support",
+         "AUTOCAD 2012 - ENGLISH", "2012"},
+        {"C:\\Users\\a\\AppData\\Roaming\\Autodesk\\AutoCAD 2012 - Simplified Chinese\\R18.2\\chs\\"
+         "support",
+         "AUTOCAD 2012 - SIMPLIFIED CHINESE", "2012"},
         {"C:\\AutoCAD 机械版 2010\\support", "AUTOCAD 机械版 2010", "2010"},
-        {"C:\\x;D:\\AutoCAD 2009;E:\\y", "AUTOCAD 2009;E:", ""},  // would name a stream
-        {"C:\\AutoCAD 20/..\\support", "AUTOCAD 20/..", ""},      // a path outside the folder
+        {"C:\\x;D:\\AutoCAD 2009;E:\\y", "AUTOCAD 2009;E:", "2009"},
+        {"C:\\AutoCAD 20123\\x", "AUTOCAD 20123", ""},  // five digits are no year
+        {"C:\\AutoCAD AD ;\\x", "AUTOCAD AD ;", "", "\\x"},
+        {"C:\\AutoCAD (x)\\x", "AUTOCAD (X)", ""},
+        {"C:\\AutoCAD 20/..\\support", "AUTOCAD 20/..", ""},
         {"C:\\AutoCAD 2*?<\\x", "AUTOCAD 2*?<", ""},
-        {"C:\\AutoCAD 20\"|>\\x", "AUTOCAD 20\"|>", ""},
-        {"C:\\AutoCAD 20\t8\\x", "AUTOCAD 20\t8", ""},
+        {"C:\\AutoCAD 20\t8\\x", "AUTOCAD 20\t8", "", "C:\\AutoCAD 20\t8\\x"},
+        {"C:\\AutoCAD ２００８\\x", "AUTOCAD ２００８", ""},  // full-width digits
     };
     for (const auto& c : cases) {
         SessionFixture f;
@@ -94,6 +113,9 @@ TEST_F(ScanFixture, YearThatCannotStandInAFileNameIsDropped) {
                         std::string(c.name) + "\tP"};
         if (*c.year == '\0')  // dropped
             report.push_back(std::string(c.name) + ":P的版本号不能用于文件名,按无版本号处理.");
+        if (c.rejected)
+            report.push_back(std::string(c.name) + ":P的路径\"" + c.rejected +
+                             "\"不是本机或网络文件夹,已跳过.");
         report.push_back("");
         EXPECT_EQ(f.view.lines, report) << c.acad;
     }
@@ -162,9 +184,10 @@ TEST_F(ScanFixture, MissingGeneralKeyOrValuesKeepTheRecordWithEmptyFields) {
     EXPECT_EQ(Installs()[2].SupportDir, "");
     EXPECT_EQ(Installs()[3].SupportDir, "");
     EXPECT_EQ(Installs()[3].VersionName, "AUTOCAD 08");
-    EXPECT_EQ(Installs()[3].VersionYear, "D 08");
-    EXPECT_EQ(view.lines, (Lines{"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称", "\ta", "\tb",
-                                 "\tc", "AUTOCAD 08\td", ""}));
+    EXPECT_EQ(Installs()[3].VersionYear, "");
+    EXPECT_EQ(view.lines,
+              (Lines{"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称", "\ta", "\tb", "\tc",
+                     "AUTOCAD 08\td", "AUTOCAD 08:d的版本号不能用于文件名,按无版本号处理.", ""}));
 }
 
 TEST_F(ScanFixture, UnsetUserProfileReplacesByEmptyText) {
@@ -172,9 +195,53 @@ TEST_F(ScanFixture, UnsetUserProfileReplacesByEmptyText) {
     AddProfile("R17.1", "ACAD-6001:804", "p", kMenu2008, kAcad2008);
     Scan();
     ASSERT_EQ(Installs().size(), 1u);
-    EXPECT_EQ(Installs()[0].SupportDir,
-              "\\Application Data\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support");
     EXPECT_EQ(Installs()[0].SearchPath.substr(0, 18), "\\Application Data\\");
+    // Such a folder would be one of the current drive's: it is reported and
+    // left out.
+    EXPECT_EQ(Installs()[0].SupportDir, "");
+    EXPECT_EQ(Installs()[0].Rejected.front(),
+              "\\Application Data\\Autodesk\\AutoCAD 2008\\R17.1\\chs\\support");
+    EXPECT_TRUE(SearchFolders(Installs()[0].SearchPath).size() <
+                text::SplitLines(Installs()[0].SearchPath).size());
+}
+
+// Registry text names folders; only plain ones (a drive path or a share)
+// are taken, the rest is reported.
+TEST_F(ScanFixture, FolderValuesThatAreNoPlainFoldersAreReportedAndSkipped) {
+    struct Case {
+        const char* value;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"C:\\s\\support", true},
+        {"\\\\srv\\cad\\support", true},
+        {"support", false},
+        {"\\support", false},
+        {"..\\support", false},
+        {"\\\\?\\C:\\s\\support", false},
+        {"\\\\.\\PhysicalDrive0", false},
+        {"\\\\?\\UNC\\srv\\cad", false},
+        {"C:\\s\\NUL", false},
+        {"C:\\CON\\support", false},
+        {"C:\\s\\com1.txt", false},
+        {"\\\\srv", false},
+    };
+    for (const Case& c : cases) {
+        SessionFixture f;
+        f.AddProfile("R17.1", "ACAD-6001:804", "P", std::string(c.value) + "\\acad",
+                     std::string("D:\\AutoCAD 2008\\support;") + c.value);
+        InstallReport(f.session);
+        ASSERT_EQ(f.session.State.InstallCount, 1) << c.value;
+        const TCADInstallInf& r = f.session.State.Installs[0];
+        EXPECT_EQ(r.SupportDir, c.plain ? c.value : "") << c.value;
+        const Lines folders = c.plain ? Lines{"D:\\AutoCAD 2008\\support", c.value}
+                                      : Lines{"D:\\AutoCAD 2008\\support"};
+        EXPECT_EQ(SearchFolders(r.SearchPath), folders) << c.value;
+        const std::string line =
+            std::string("AUTOCAD 2008:P的路径\"") + c.value + "\"不是本机或网络文件夹,已跳过.";
+        EXPECT_EQ(std::count(f.view.lines.begin(), f.view.lines.end(), line), c.plain ? 0 : 2)
+            << c.value;  // the support folder and the search path's entry
+    }
 }
 
 TEST_F(ScanFixture, VeryLongValuesAreReadWhole) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/InstallInf.h"
+#include "log/ActivityLog.h"
 #include "scan/Manifest.h"
 #include "scan/Profiles.h"
 #include "tests/native/scan/ScannerFixture.h"
@@ -411,4 +412,29 @@ TEST_F(ScannerProgram, LinksThatLeadOutOfTheRootsAreNotFollowed) {
     Scan({"E:\\dwg", "C:\\t"});
     EXPECT_EQ(LinesStarting("skipped: E:\\dwg\\c"),
               Lines{"skipped: E:\\dwg\\c: a link to C:\\t, not followed"});
+}
+
+// A file name can hold control characters (not through Win32, but through
+// the file system's own calls and from other systems' shares): ESC could
+// steer the terminal, CR and LF make lines of their own. They are shown and
+// recorded escaped; JSON escapes them as JSON does.
+TEST_F(ScannerProgram, ControlCharactersOfNamesAreEscaped) {
+    fs.AddFile("D:\\d\\\x1b[2J\r\nfound: D:\\fake  (1 byte)\\acad.lsp", kCopies);
+    EXPECT_EQ(Scan({"D:\\d", "--move-aside", "--manifest", "m.txt", "--json", "c.json"}), 1);
+    const std::string shown = "D:\\d\\\\x1b[2J\\x0d\\x0afound: D:\\fake  (1 byte)\\acad.lsp";
+    EXPECT_EQ(LinesStarting("found: ").size(), 1u);
+    EXPECT_EQ(LinesStarting("found: ")[0].rfind("found: " + shown + "  (", 0), 0u);
+    for (const char c : console.text)
+        EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20);
+    EXPECT_NE(Bytes("C:\\work\\c.json").find("\\u001b[2J\\r\\nfound: "), std::string::npos);
+    // A manifest is lines of names: such a name cannot be recorded, so the
+    // file is not moved (its move could not be undone).
+    EXPECT_EQ(LinesStarting("  not moved"),
+              Lines{"  not moved: its name holds characters a manifest cannot record"});
+    EXPECT_TRUE(Exists("D:\\d\\\x1b[2J\r\nfound: D:\\fake  (1 byte)\\acad.lsp"));
+    // The log's records are escaped too (the log of the window's commands
+    // goes through the same records).
+    ActivityLog log(clock, fs);
+    log.AddLog("KillFile", "D:\\a\r\nb\x1b");
+    EXPECT_EQ(log.LogBuffer(), "\r\n" + clock.stamp + " : KillFile->\"D:\\a\\x0d\\x0ab\\x1b\" ");
 }

@@ -124,15 +124,39 @@ TEST(ScannerRules, OrdinaryStartUpFilesAreReportedNotJudged) {
         EXPECT_EQ(Judge("acad.lsp", text).rule, "startup-name") << text;
 }
 
-TEST(ScannerRules, LogoGifIsAFindingOnlyWhenItIsNoImage) {
-    EXPECT_FALSE(Judge("logo.gif", samples::kGif).finding);
-    EXPECT_FALSE(Judge("LOGO.GIF", samples::Bin("GIF87a\x01\x00")).finding);
-    EXPECT_FALSE(Judge("logo.gif", samples::Bin("\x89PNG\r\n\x1a\n\x00\x00")).finding);
-    EXPECT_FALSE(Judge("logo.gif", samples::Bin("\xFF\xD8\xFF\xE0\x00\x10JFIF")).finding);
-    const scan::Judgement text = Judge("logo.gif", "(princ)");
-    EXPECT_TRUE(text.finding);
-    EXPECT_EQ(text.verdict, "not an image");
-    EXPECT_EQ(text.rule, "logo-not-image");
+TEST(ScannerRules, LogoGifIsAFindingUnlessItIsOnePictureToItsEnd) {
+    using samples::Bin;
+    const std::string png =
+        Bin("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x00\x00"
+            "\x00\x00\x3a\x7e\x9b\x55\x00\x00\x00\x00IEND\xae\x42\x60\x82");
+    const std::string jpeg =
+        Bin("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00"
+            "\xFF\xDA\x00\x08\x01\x01\x00\x00\x3f\x00\x12\xFF\x00\x34\xFF\xD0\x56\xFF\xD9");
+    for (const std::string& picture : {samples::kGif, png, jpeg, samples::kGif + Bin("\x00\x00")}) {
+        EXPECT_FALSE(Judge("logo.gif", picture).finding) << ::testing::PrintToString(picture);
+        EXPECT_FALSE(Judge("LOGO.GIF", picture).finding);
+    }
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case notPictures[] = {
+        {"text", "(princ)"},
+        {"a GIF header, then AutoLISP",
+         "GIF89a(vl-file-copy (findfile \"logo.gif\") \"acad.vlx\")"},
+        {"a whole GIF, then a VLX", samples::kGif + samples::kVlx},
+        {"a whole GIF, then AutoLISP", samples::kGif + "\r\n(defun s::startup () (princ))"},
+        {"a GIF cut short", samples::kGif.substr(0, 20)},
+        {"a PNG, then code", png + "(princ)"},
+        {"a JPEG, then code", jpeg + "(princ)"},
+        {"a JPEG that never ends", jpeg.substr(0, jpeg.size() - 2)},
+    };
+    for (const Case& c : notPictures) {
+        const scan::Judgement j = Judge("logo.gif", c.bytes);
+        EXPECT_TRUE(j.finding) << c.what;
+        EXPECT_EQ(j.verdict, "not an image") << c.what;
+        EXPECT_EQ(j.rule, "logo-not-image") << c.what;
+    }
 }
 
 TEST(ScannerRules, EmptyFilesLoadNothingAndAreNoFinding) {

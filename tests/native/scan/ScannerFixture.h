@@ -52,7 +52,10 @@ inline const std::string kList = "(setq s (vl-list->string '(112 114 105 110 99)
 inline const std::string kAddOn =
     "; Loads the office tools\r\n(load \"officetools.lsp\")\r\n(princ (strcat \"Tools\" (chr "
     "10)))\r\n";
-inline const std::string kGif = Bin("GIF89a\x10\x00\x10\x00\x80\x00\x00");
+// A whole picture: one pixel, two colours.
+inline const std::string kGif =
+    Bin("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff"
+        "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b");
 
 }  // namespace samples
 
