@@ -84,7 +84,6 @@ private:
     std::size_t lookupCopied_ = 0;
     std::vector<Origin> origins_;  // nested analyses of evaluated text
     bool formJudged_ = false;
-    int codeDepth_ = 0;
 };
 
 // A form as AutoLISP would print it, cut to about max characters.

@@ -30,6 +30,7 @@ tests/common
 tests/native
 tests/native/scan
 tests/autocad
+tests/fuzz
 tests/wine
 tests/e2e
 bench
@@ -44,9 +45,9 @@ for folder in $order; do
 done
 
 # Built natively too: no Win32 code of their own, none of the fake's.
-portable="platform log settings discovery cleanup session commands scan tests/native tests/native/scan"
+portable="platform log settings discovery cleanup session commands scan tests/native tests/native/scan tests/fuzz"
 # The memory fake is for the tests.
-fake_ok="tests/native tests/native/scan"
+fake_ok="tests/native tests/native/scan tests/fuzz"
 # What the window's session is made of: the scanner stands beside it.
 session="session commands app"
 scanner="scan scan/win32"

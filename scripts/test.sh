@@ -43,6 +43,9 @@ cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/native -j"$jobs"
 ctest --test-dir build/native -j"$jobs" --output-on-failure
 
+stage "fuzzing what outside input reaches (a few seconds a target)"
+scripts/fuzz.sh 3
+
 stage "Windows x86_64 build"
 cmake -S . -B build/win64 -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "platform/win32/Wide.h"
+#include "tests/common/Harness.h"
 
 using plat::win32::Narrow;
 using plat::win32::Widen;
@@ -98,6 +99,30 @@ std::string ShellFolder(int csidl) {
 plat::win32::FileHandle HoldExclusively(const std::string& path) {
     return plat::win32::FileHandle(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                                nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+std::string UnixPath(const std::string& path) {
+    using Fn = char*(CDECL*)(LPCWSTR);
+    auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!fn) return std::string();
+    char* unix = fn(Widen(path).c_str());
+    if (!unix) return std::string();
+    std::string out = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return out;
+}
+
+bool RunUnix(const std::string& commandLine) {
+    return RunAndWait(commandLine, std::chrono::seconds(10)) != static_cast<DWORD>(-1);
+}
+
+bool UnixSymlink(const std::string& target, const std::string& link) {
+    const std::string unix = UnixPath(link);
+    if (unix.empty() || !RunUnix("/bin/ln -s \"" + target + "\" \"" + unix + "\"")) return false;
+    // The handle of a Unix process may be signalled before it has run.
+    return WaitFor(
+        [&] { return GetFileAttributesW(Widen(link).c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
 }  // namespace e2e

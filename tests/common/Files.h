@@ -22,6 +22,14 @@ void RemoveTree(const std::string& path);
 // backslash; empty when the shell does not know it.
 std::string ShellFolder(int csidl);
 
+// Under Wine: the Unix path a Windows path maps to (empty on Windows), a
+// Unix program run to its end (true when it could be started), and a Unix
+// symbolic link at link (a Windows path) to target (as ln -s takes it), as a
+// user's shell makes one; true once Wine shows it.
+std::string UnixPath(const std::string& path);
+bool RunUnix(const std::string& commandLine);
+bool UnixSymlink(const std::string& target, const std::string& link);
+
 // What another program gets when it tries to change the file: the error of
 // an open for writing (sharing everything) and of a rename; 0 where it may.
 struct ChangeAttempts {

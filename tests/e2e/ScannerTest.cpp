@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/Text.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/Wide.h"
+#include "scan/Manifest.h"
 #include "tests/common/Harness.h"
 #include "tests/common/LogRecords.h"
+#include "tests/common/WineOnly.h"
 
 using namespace e2e;
 using plat::win32::FromGbk;
@@ -156,7 +159,7 @@ TEST_F(ScannerRun, MoveAsideAndUndoAreRecordedInTheLogAndKeepAttributes) {
     EXPECT_EQ(ReadBytes("\\\\?\\" + deep + "\\acad2008doc.fas_"), std::optional<std::string>(kFas));
     EXPECT_EQ(ReadBytes(root + "\\sub\\logo.gif"), std::optional<std::string>(kGif));
     ASSERT_TRUE(ReadBytes(work + "\\moved.txt"));
-    EXPECT_EQ(ReadBytes(work + "\\moved.txt")->rfind("TovraneScan manifest 1\r\n", 0), 0u);
+    EXPECT_EQ(ReadBytes(work + "\\moved.txt")->rfind("TovraneScan manifest 2\r\n", 0), 0u);
     // The JSON report is UTF-8.
     const std::string json = ReadBytes(work + "\\report.json").value_or("");
     EXPECT_NE(
@@ -273,4 +276,73 @@ TEST_F(ScannerRun, ExitCodesForACleanTreeAMissingOneAndABadCommandLine) {
     EXPECT_EQ(bad.code, 2u);
     EXPECT_EQ(bad.lines[0], "error: unknown option --frobnicate");
     EXPECT_EQ(RunScan("--help", work).code, 0u);
+}
+
+// A Unix symbolic link inside the walked folder, as Wine shows it, that leads
+// to AutoCAD's own folder: reported, not followed, nothing behind it renamed.
+TEST_F(ScannerRun, ALinkOutOfTheRootIsNotFollowed) {
+    TOVRANE_SKIP_UNLESS_WINE("a Unix symbolic link");
+    const std::string support = TempFolder("tovrane-e2e-AutoCAD 2020 Support");
+    WriteBytes(support + "\\acad2020.lsp", "(princ \"AutoCAD's own\")");
+    ASSERT_TRUE(UnixSymlink(UnixPath(support), root + "\\support-link"));
+    const Result r = RunScan("\"" + root + "\" --move-aside --manifest link.txt", work);
+    EXPECT_NE(
+        std::find(r.lines.begin(), r.lines.end(),
+                  "skipped: " + root + "\\support-link: a link to " + support + ", not followed"),
+        r.lines.end())
+        << r.raw;
+    EXPECT_EQ(ReadBytes(support + "\\acad2020.lsp"),
+              std::optional<std::string>("(princ \"AutoCAD's own\")"));
+    EXPECT_FALSE(ReadBytes(support + "\\acad2020.lsp_"));
+    RunUnix("/bin/rm \"" + UnixPath(root + "\\support-link") + "\"");
+    RemoveTree(support);
+}
+
+// A manifest that cannot be written moves nothing; one written by hand with a
+// right checksum is refused whole where it names what no run writes; undo
+// never replaces a file put at the name since.
+TEST_F(ScannerRun, NoMoveWithoutItsRecordAndUndoTakesOnlyWhatARunWrites) {
+    // The temporary file the manifest is written through cannot be made.
+    CreateDirectoryW(Widen(work + "\\m.txt.tmp").c_str(), nullptr);
+    const Result blocked = RunScan("\"" + root + "\" --move-aside --manifest m.txt", work);
+    EXPECT_EQ(blocked.code, 2u);
+    EXPECT_EQ(std::count_if(blocked.lines.begin(), blocked.lines.end(),
+                            [](const std::string& l) { return l.rfind("  moved aside", 0) == 0; }),
+              0);
+    EXPECT_TRUE(ReadBytes(dwg + "\\acaddoc.lsp"));
+    RemoveDirectoryW(Widen(work + "\\m.txt.tmp").c_str());
+    EXPECT_EQ(RunScan("\"" + root + "\" --move-aside --manifest NUL", work).code, 2u);
+    EXPECT_TRUE(ReadBytes(dwg + "\\acaddoc.lsp"));
+
+    // Hand-written, with the right checksum.
+    ASSERT_TRUE(WriteBytes(root + "\\victim_", "x"));
+    const auto manifest = [&](const std::string& rootLine, const std::string& from) {
+        const std::string body = "TovraneScan manifest 2\r\ncreated\tx\r\nroot\t" + rootLine +
+                                 "\r\nmoved\t" + from + "\t" + from + "_\t1\t00000000\t0\r\n";
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(scan::Crc32(body)));
+        return body + "end\t1\t" + crc + "\r\n";
+    };
+    for (const std::string& text :
+         {manifest(root, "\\\\?\\" + root + "\\victim"), manifest(root, root + "\\x\\..\\victim"),
+          manifest(root, root + "\\victim:stream"), manifest(dwg, root + "\\victim")}) {
+        WriteBytes(work + "\\hand.txt", text);
+        const Result r = RunScan("--undo hand.txt", work);
+        EXPECT_EQ(r.code, 2u) << text;
+        ASSERT_EQ(r.lines.size(), 1u) << r.raw;
+        EXPECT_NE(r.lines[0].find(" is refused: "), std::string::npos) << r.lines[0];
+        EXPECT_TRUE(ReadBytes(root + "\\victim_"));
+    }
+
+    ASSERT_EQ(RunScan("\"" + root + "\" --move-aside --manifest ok.txt", work).code, 1u);
+    WriteBytes(root + "\\logo.gif", "written since");
+    const Result undo = RunScan("--undo ok.txt", work);
+    EXPECT_EQ(undo.code, 2u);
+    EXPECT_NE(
+        std::find(undo.lines.begin(), undo.lines.end(),
+                  "refused: " + root + "\\logo.gif: the name is taken by another file or folder"),
+        undo.lines.end())
+        << undo.raw;
+    EXPECT_EQ(ReadBytes(root + "\\logo.gif"), std::optional<std::string>("written since"));
+    EXPECT_EQ(ReadBytes(root + "\\logo.gif_"), std::optional<std::string>(kVlx));
 }

@@ -26,31 +26,6 @@ struct QuietConsole : plat::Console {
     bool Interrupted() override { return false; }
 };
 
-// The Unix path Wine maps a Windows path to.
-std::string UnixPath(const std::string& path) {
-    using Fn = char*(CDECL*)(LPCWSTR);
-    auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!fn) return std::string();
-    char* unix = fn(Widen(path).c_str());
-    if (!unix) return std::string();
-    std::string out = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return out;
-}
-
-// Wine starts Unix programs too, as a user's shell would.
-bool RunUnix(const std::string& commandLine) {
-    return e2e::RunAndWait(commandLine, std::chrono::seconds(10)) != static_cast<DWORD>(-1);
-}
-
-bool UnixSymlink(const std::string& target, const std::string& link) {
-    if (!RunUnix("/bin/ln -s " + target + " " + UnixPath(link))) return false;
-    // The handle of a Unix process may be signalled before it has run.
-    return e2e::WaitFor(
-        [&] { return GetFileAttributesW(Widen(link).c_str()) != INVALID_FILE_ATTRIBUTES; });
-}
-
 // Another process that holds a file open, sharing nothing, until released.
 class Holder {
 public:
@@ -101,8 +76,8 @@ struct ScannerTree : ::testing::Test {
     void SetUp() override { dir = e2e::TempFolder("tovrane-scan-tree"); }
     void TearDown() override {
         // rm does not follow the links a loop test leaves, as RemoveTree would.
-        const std::string unix = UnixPath(dir);
-        if (!unix.empty() && RunUnix("/bin/rm -rf " + unix))
+        const std::string unix = e2e::UnixPath(dir);
+        if (!unix.empty() && e2e::RunUnix("/bin/rm -rf " + unix))
             e2e::WaitFor(
                 [&] { return GetFileAttributesW(Widen(dir).c_str()) == INVALID_FILE_ATTRIBUTES; });
         e2e::RemoveTree(dir);
@@ -263,8 +238,8 @@ TEST_F(ScannerTree, AUnixSymlinkLoopIsWalkedOnce) {
     TOVRANE_SKIP_UNLESS_WINE("a Unix symbolic link");
     CreateDirectoryW(Widen(In("a")).c_str(), nullptr);
     e2e::WriteBytes(In("a\\acad.lsp"), "(vl-file-copy \"x\" \"acad.lsp\")");
-    ASSERT_TRUE(UnixSymlink("..", In("a\\up")));  // back to the top
-    ASSERT_TRUE(UnixSymlink("a", In("b")));       // a sibling
+    ASSERT_TRUE(e2e::UnixSymlink("..", In("a\\up")));  // back to the top
+    ASSERT_TRUE(e2e::UnixSymlink("a", In("b")));       // a sibling
     // Wine shows a link to a folder as a folder; only its identity tells.
     const auto seen = List(dir);
     ASSERT_TRUE(seen.count("b"));
