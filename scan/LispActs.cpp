@@ -119,9 +119,11 @@ bool IntegerOf(const LispValue& v, std::int64_t& n) {
     if (v.kind != Kind::String) return false;
     const std::string t = Trim(v.text);
     if (t.empty() || t.size() > 9) return false;
-    for (char c : t)
+    n = 0;
+    for (char c : t) {
         if (c < '0' || c > '9') return false;
-    n = std::stoll(t);
+        n = n * 10 + (c - '0');  // nine digits at most
+    }
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "scan/LispReader.h"
 
-#include <cstdlib>
+#include <cstdint>
 
 namespace scan {
 
@@ -17,6 +17,18 @@ bool IsInteger(const std::string& t) {
     for (; i < t.size(); ++i)
         if (!IsDigit(t[i])) return false;
     return true;
+}
+
+// The value of an integer token, held at the bounds of 64 bits where it is
+// larger (AutoLISP's own integers are 32-bit).
+std::int64_t IntegerValue(const std::string& t) {
+    const bool negative = t[0] == '-';
+    std::int64_t n = 0;
+    for (size_t i = (t[0] == '+' || t[0] == '-') ? 1 : 0; i < t.size(); ++i) {
+        if (n > (INT64_MAX - 9) / 10) return negative ? INT64_MIN : INT64_MAX;
+        n = n * 10 + (t[i] - '0');
+    }
+    return negative ? -n : n;
 }
 
 bool IsReal(const std::string& t) {
@@ -183,7 +195,7 @@ void LispReader::EndSymbol() {
     n.offset = tokenOffset_;
     if (IsInteger(token_)) {
         n.kind = LispNode::Kind::Integer;
-        n.integer = std::strtoll(token_.c_str(), nullptr, 10);
+        n.integer = IntegerValue(token_);
     } else if (IsReal(token_)) {
         n.kind = LispNode::Kind::Real;
         n.text = std::move(token_);

@@ -217,7 +217,7 @@ TEST_F(ScannerRun, AFindingWhoseFolderEndsInADotOrASpaceIsMovedThereAndNowhereEl
     EXPECT_EQ(r.code, 1u) << r.raw;
     Lines moved;
     for (const std::string& l : r.lines)
-        if (l.rfind("  ", 0) == 0) moved.push_back(l);
+        if (l.rfind("  moved", 0) == 0) moved.push_back(l);
     std::sort(moved.begin(), moved.end());
     EXPECT_EQ(moved, (Lines{"  moved aside to " + dot + "\\acad.lsp_",
                             "  moved aside to " + space + "\\acaddoc.lsp_",
