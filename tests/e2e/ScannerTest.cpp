@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 
 #include "platform/Text.h"
@@ -13,6 +14,7 @@
 #include "scan/Manifest.h"
 #include "tests/common/Harness.h"
 #include "tests/common/LogRecords.h"
+#include "tests/common/ScanCases.h"
 #include "tests/common/WineOnly.h"
 
 using namespace e2e;
@@ -345,4 +347,33 @@ TEST_F(ScannerRun, NoMoveWithoutItsRecordAndUndoTakesOnlyWhatARunWrites) {
         << undo.raw;
     EXPECT_EQ(ReadBytes(root + "\\logo.gif"), std::optional<std::string>("written since"));
     EXPECT_EQ(ReadBytes(root + "\\logo.gif_"), std::optional<std::string>(kVlx));
+}
+
+// The table of virus-like and add-on samples through the real program: each
+// finding line as the native run gives it, and --judged-only moving exactly
+// the judged ones.
+TEST(ScannerTable, EverySampleIsJudgedAsOnTheMemoryPlatform) {
+    const std::string work = TempFolder("tovrane-e2e-table-work");
+    const std::string dir = TempFolder("tovrane-e2e-table");
+    const std::vector<scancases::ScanCase> cases = scancases::Cases();
+    for (const scancases::ScanCase& c : cases) {
+        ASSERT_TRUE(CreateDirectoryW(Widen(dir + "\\" + c.name).c_str(), nullptr)) << c.name;
+        ASSERT_TRUE(WriteBytes(dir + "\\" + c.name + "\\" + c.fileName, c.bytes)) << c.name;
+    }
+    const Result r = RunScan("\"" + dir + "\" --move-aside --judged-only --manifest t.txt", work);
+    std::map<std::string, std::string> found;
+    for (const std::string& line : r.lines) {
+        const size_t bytes = line.find(" bytes)");
+        if (line.rfind("found: ", 0) != 0 || bytes == std::string::npos) continue;
+        const std::string path = line.substr(7, line.rfind("  (", bytes) - 7);
+        found[path] = line.substr(bytes + 7);
+    }
+    EXPECT_EQ(found.size(), cases.size()) << r.raw;
+    for (const scancases::ScanCase& c : cases) {
+        const std::string path = dir + "\\" + c.name + "\\" + c.fileName;
+        EXPECT_EQ(found[path], scancases::ExpectedTail(c)) << c.name;
+        EXPECT_EQ(ReadBytes(path + "_").has_value(), scancases::Judged(c)) << c.name;
+    }
+    RemoveTree(dir);
+    RemoveTree(work);
 }

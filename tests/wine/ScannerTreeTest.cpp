@@ -10,7 +10,6 @@
 #include "platform/win32/Win32Files.h"
 #include "scan/Walk.h"
 #include "tests/common/Harness.h"
-#include "tests/common/ScanCases.h"
 #include "tests/common/WineOnly.h"
 
 using plat::win32::Narrow;
@@ -293,23 +292,4 @@ TEST_F(ScannerTree, AFileHeldOpenByAnotherProcess) {
     ASSERT_TRUE(tree.ReadHead(In("acaddoc.lsp"), 100, head).Ok());
     EXPECT_EQ(scan::Judge("acaddoc.lsp", head).rules,
               (std::vector<std::string>{"startup-name", "undefines-commands"}));
-}
-
-TEST_F(ScannerTree, TheSampleTableIsJudgedTheSameOnRealFiles) {
-    const std::vector<scancases::ScanCase> cases = scancases::Cases();
-    for (const scancases::ScanCase& c : cases) {
-        ASSERT_TRUE(CreateDirectoryW(Widen(In(c.name)).c_str(), nullptr)) << c.name;
-        ASSERT_TRUE(e2e::WriteBytes(In(std::string(c.name) + "\\" + c.fileName), c.bytes));
-    }
-    std::map<std::string, std::string> got;
-    scan::WalkEvents events;
-    events.finding = [&](const scan::Finding& f) {
-        got[f.path] = "  " + f.judgement.verdict + "  [rule: " + f.judgement.rule + "]";
-    };
-    scan::Walker walker(tree, console, events);
-    ASSERT_TRUE(walker.Walk(dir));
-    EXPECT_EQ(got.size(), cases.size());
-    for (const scancases::ScanCase& c : cases)
-        EXPECT_EQ(got[In(std::string(c.name) + "\\" + c.fileName)], scancases::ExpectedTail(c))
-            << c.name;
 }
