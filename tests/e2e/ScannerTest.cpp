@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <cstdio>
+#include <map>
 
 #include "platform/Text.h"
 #include "platform/win32/Handles.h"
