@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Console.h"
+#include "platform/EventLog.h"
 #include "platform/Platform.h"
 #include "platform/memory/MemoryFiles.h"
 
@@ -104,6 +105,21 @@ public:
         const std::uint64_t t = now;
         now += step;
         return t;
+    }
+};
+
+// Keeps every event written, in order.
+class MemoryEventLog : public EventLog {
+public:
+    struct Event {
+        EventType type;
+        std::uint32_t id;
+        std::vector<std::string> inserts;
+    };
+    std::vector<Event> events;
+    void Report(EventType type, std::uint32_t id,
+                const std::vector<std::string>& inserts) override {
+        events.push_back({type, id, inserts});
     }
 };
 
