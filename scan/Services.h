@@ -4,7 +4,9 @@
 #include <string>
 
 #include "platform/Console.h"
+#include "platform/EventLog.h"
 #include "platform/Platform.h"
+#include "platform/UserHives.h"
 
 namespace scan {
 
@@ -17,6 +19,11 @@ struct ScanServices {
     plat::Shell& Shell;  // where the log goes
     plat::Clock& Clock;
     plat::Console& Console;
+    plat::EventLog& Events;  // the run's summary, its findings, moves and repairs
+    // --all-users: the local users (HKEY_LOCAL_MACHINE's profile list, in the
+    // 64-bit view) and their hives.
+    plat::Registry& LocalMachine;
+    plat::HiveLoader& Hives;
 
     void Line(const std::string& text) { Console.Write(text + "\n"); }
 };
