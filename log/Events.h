@@ -25,17 +25,17 @@ enum Id : std::uint32_t {
     kRestored = 1020,  // count, paths listed, how many listed
     kRestoreNothing = 1021,
     // The scanner: one summary a run, then one event per finding, capped.
-    kScanClean = 1100,     // the summary's eight inserts (ScanSummary)
-    kScanFindings = 1101,  // the same
-    kScanFailed = 1102,    // the same
-    kScanFinding = 1110,   // path, verdict, rule, size
-    kScanMoved = 1111,     // path, backup, verdict, rule
-    kScanNotMoved = 1112,  // path, reason
-    kScanRepaired = 1120,  // profile, setting, old value, new value
+    kScanClean = 1100,         // the summary's eight inserts (ScanSummary)
+    kScanFindings = 1101,      // the same
+    kScanFailed = 1102,        // the same
+    kScanFinding = 1110,       // path, verdict, rule, size
+    kScanMoved = 1111,         // path, backup, verdict, rule
+    kScanNotMoved = 1112,      // path, reason
+    kScanRepaired = 1120,      // profile, setting, old value, new value
     kScanRepairFailed = 1121,  // profile, setting, reason
     // Failures.
-    kFailure = 1900,        // the message-area line that reports it
-    kCommandError = 1901,   // an unexpected error that ended a command: its text
+    kFailure = 1900,       // the message-area line that reports it
+    kCommandError = 1901,  // an unexpected error that ended a command: its text
 };
 
 struct Definition {

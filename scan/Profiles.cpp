@@ -203,7 +203,8 @@ void ShowAllUsersProfiles(ScanServices& sys) {
             sys.Line("skipped: " + who + ": its registry cannot be loaded: " + problem);
             continue;
         }
-        sys.Line(who + (hive->FromFile() ? ", not logged on (NTUSER.DAT loaded):" : ", logged on:"));
+        sys.Line(who +
+                 (hive->FromFile() ? ", not logged on (NTUSER.DAT loaded):" : ", logged on:"));
         ShowProfilesIn(sys, hive->Root(), u.profileDir);
     }
 }

@@ -74,7 +74,7 @@ void ScanRun::FindingEvent(events::Id id, const std::vector<std::string>& insert
 void ScanRun::SummaryEvent(const std::vector<std::string>& roots, const WalkCounts& c, int code) {
     std::string walked;
     for (const std::string& root : roots) walked += (walked.empty() ? "" : "; ") + root;
-    const events::Id id = code == kExitFailed ? events::kScanFailed
+    const events::Id id = code == kExitFailed  ? events::kScanFailed
                           : code == kExitFound ? events::kScanFindings
                                                : events::kScanClean;
     events::Report(sys_.Events, id,

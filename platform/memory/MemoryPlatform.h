@@ -117,7 +117,7 @@ public:
     std::map<std::string, MemoryRegistry> loggedOn;  // by SID
     std::map<std::string, MemoryRegistry> files;     // by NTUSER.DAT path, upper case
     std::map<std::string, std::string> failing;      // by NTUSER.DAT path, upper case: reason
-    std::set<std::string> loaded;  // NTUSER.DAT files loaded now
+    std::set<std::string> loaded;                    // NTUSER.DAT files loaded now
     int loads = 0;
     // Runs at each Open, before it answers (a test presses Ctrl+C or throws here).
     std::function<void(const std::string& sid)> onOpen;

@@ -9,8 +9,7 @@ namespace plat::win32 {
 
 class Win32EventLog : public EventLog {
 public:
-    void Report(EventType type, std::uint32_t id,
-                const std::vector<std::string>& inserts) override;
+    void Report(EventType type, std::uint32_t id, const std::vector<std::string>& inserts) override;
 
 private:
     // Opened at the first event, so that a start writes nothing and waits

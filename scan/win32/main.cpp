@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/win32/Wide.h"
-#include "platform/win32/Win32Hives.h"
 #include "platform/win32/Win32Console.h"
+#include "platform/win32/Win32Hives.h"
 #include "platform/win32/Win32Platform.h"
 #include "scan/Scanner.h"
 
@@ -26,8 +26,8 @@ int wmain(int argc, wchar_t** argv) {
     // The profile list is the system's: the 64-bit view also for the 32-bit build.
     plat::win32::Win32Registry localMachine(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
     plat::win32::Win32HiveLoader hives;
-    scan::ScanServices sys{files, currentUser, env,          shell, clock,
-                           console, events,  localMachine, hives};
+    scan::ScanServices sys{files,   currentUser, env,          shell, clock,
+                           console, events,      localMachine, hives};
     int code;
     try {
         code = scan::RunScanner(args, sys);

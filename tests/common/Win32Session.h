@@ -8,8 +8,7 @@
 struct Win32Session {
     plat::win32::Win32Services sys;
     RecordingView view;
-    Session session{
-        Services{sys.CurrentUser, sys.LocalMachine, sys.MachinePolicies, sys.Files, sys.Env,
-                 sys.Shell, sys.Clock, sys.Events},
-        view};
+    Session session{Services{sys.CurrentUser, sys.LocalMachine, sys.MachinePolicies, sys.Files,
+                             sys.Env, sys.Shell, sys.Clock, sys.Events},
+                    view};
 };

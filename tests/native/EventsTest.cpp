@@ -36,7 +36,8 @@ std::map<std::uint32_t, std::map<std::string, std::string>> MessageTable() {
                 table[id][language] += line;
             continue;
         }
-        if (line.rfind("MessageId=", 0) == 0) id = static_cast<std::uint32_t>(std::stoul(line.substr(10)));
+        if (line.rfind("MessageId=", 0) == 0)
+            id = static_cast<std::uint32_t>(std::stoul(line.substr(10)));
         if (line.rfind("Language=", 0) == 0) {
             language = line.substr(9);
             table[id][language];
@@ -50,8 +51,8 @@ std::map<std::uint32_t, std::map<std::string, std::string>> MessageTable() {
 std::set<int> Placeholders(const std::string& text) {
     std::set<int> used;
     static const std::regex insert("%([1-9][0-9]?)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), insert); it != std::sregex_iterator();
-         ++it)
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), insert);
+         it != std::sregex_iterator(); ++it)
         used.insert(std::stoi((*it)[1]));
     return used;
 }
@@ -112,7 +113,8 @@ TEST(EventCatalogue, EveryIdHasItsMessageInBothLanguagesWithItsInserts) {
         for (const char* language : {"English", "Chinese"}) {
             const std::string& text = it->second.at(language);
             EXPECT_FALSE(text.empty()) << d.id << " " << language;
-            EXPECT_EQ(Placeholders(text), OneTo(d.inserts)) << d.id << " " << language << ": " << text;
+            EXPECT_EQ(Placeholders(text), OneTo(d.inserts))
+                << d.id << " " << language << ": " << text;
         }
         // The Chinese text is Chinese (UTF-8 beyond ASCII), not a copy of the English.
         EXPECT_NE(it->second.at("Chinese"), it->second.at("English")) << d.id;
@@ -136,7 +138,8 @@ TEST_F(WindowEvents, ProtectionStartSaysProfilesGuardsAndLocksAndTheStopWhatWent
     ProtectionCommand(session);
     // Four guards written, the foreign acad.lsp kept; the five slots and the
     // six .lsp and .mnl files of the listing held.
-    EXPECT_EQ(Taken(), (std::vector<Lines>{{"1002", kSupport + "\\acad.lsp"}, {"1000", "1", "4", "11"}}));
+    EXPECT_EQ(Taken(),
+              (std::vector<Lines>{{"1002", kSupport + "\\acad.lsp"}, {"1000", "1", "4", "11"}}));
     ProtectionCommand(session);
     EXPECT_EQ(Taken(), (std::vector<Lines>{{"1001", "1", "4"}}));
 }
@@ -169,9 +172,9 @@ TEST_F(WindowEvents, QuickKillAndRestoreNameTheFilesTheyMoved) {
     QuickKillCommand(session);
     // The last folder of the search path first, as the kill goes.
     EXPECT_EQ(Taken(),
-              (std::vector<Lines>{{"1900", "处理文件失败:" + kProg + "\\cad.fas"},
-                                  {"1010", "2", kProg + "\\acaddoc.lsp\r\n" + kSupport + "\\acad.lsp",
-                                   "2"}}));
+              (std::vector<Lines>{
+                  {"1900", "处理文件失败:" + kProg + "\\cad.fas"},
+                  {"1010", "2", kProg + "\\acaddoc.lsp\r\n" + kSupport + "\\acad.lsp", "2"}}));
     // Log.txt's records are those of the kill alone.
     EXPECT_EQ(LogEvents(),
               (Lines{"Kill virus begin->\"\"", "KillFile->\"" + kProg + "\\acaddoc.lsp\"",
@@ -180,9 +183,9 @@ TEST_F(WindowEvents, QuickKillAndRestoreNameTheFilesTheyMoved) {
                      "Kill virus finish.->\"\""}));
 
     RestoreCommand(session);
-    EXPECT_EQ(Taken(), (std::vector<Lines>{{"1020", "2",
-                                            kSupport + "\\acad.lsp\r\n" + kProg + "\\acaddoc.lsp",
-                                            "2"}}));
+    EXPECT_EQ(Taken(),
+              (std::vector<Lines>{
+                  {"1020", "2", kSupport + "\\acad.lsp\r\n" + kProg + "\\acaddoc.lsp", "2"}}));
     QuickKillCommand(session);
     QuickKillCommand(session);  // nothing left the second time
     std::vector<Lines> got = Taken();
@@ -199,7 +202,7 @@ TEST_F(WindowEvents, QuickKillAndRestoreNameTheFilesTheyMoved) {
 TEST_F(WindowEvents, TheFolderWatchAndAnErrorBoxHaveTheirOwn) {
     ReportWatchMoved(session, kSupport + "\\acaddoc.lsp", kSupport + "\\acaddoc.lsp_");
     ReportCommandError(session, "Cannot create file \"x\". Access is denied.");
-    EXPECT_EQ(Taken(), (std::vector<Lines>{
-                           {"1003", kSupport + "\\acaddoc.lsp", kSupport + "\\acaddoc.lsp_"},
-                           {"1901", "Cannot create file \"x\". Access is denied."}}));
+    EXPECT_EQ(Taken(),
+              (std::vector<Lines>{{"1003", kSupport + "\\acaddoc.lsp", kSupport + "\\acaddoc.lsp_"},
+                                  {"1901", "Cannot create file \"x\". Access is denied."}}));
 }

@@ -35,7 +35,8 @@ struct ScanEvents : ScannerFixture, ::testing::Test {
 };
 
 const char kProfileList[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
-const char kAcadKey[] = "Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>";
+const char kAcadKey[] =
+    "Software\\Autodesk\\AutoCAD\\R17.1\\ACAD-6001:804\\Profiles\\<<未命名配置>>";
 
 struct AllUsers : ScanEvents {
     AllUsers() {
@@ -62,18 +63,18 @@ struct AllUsers : ScanEvents {
 TEST_F(ScanEvents, ARunSaysItsSummaryAndEachFinding) {
     fs.AddFile("D:\\clean\\plan.dwg", "AC1021");
     EXPECT_EQ(Scan({"D:\\clean"}), 0);
-    EXPECT_EQ(Taken(), (std::vector<Lines>{{"1100", "D:\\clean", "1", "1", "0", "0", "0", "-", "0"}}));
+    EXPECT_EQ(Taken(),
+              (std::vector<Lines>{{"1100", "D:\\clean", "1", "1", "0", "0", "0", "-", "0"}}));
 
     fs.AddFile("D:\\图纸\\acad.lsp", samples::kCopies);
     fs.AddFile("D:\\图纸\\旧\\logo.gif", samples::kVlx);
     EXPECT_EQ(Scan({"D:\\图纸", "D:\\clean"}), 1);
-    EXPECT_EQ(Taken(),
-              (std::vector<Lines>{
-                  {"1110", "D:\\图纸\\acad.lsp", "spreads itself", "copies-to-startup",
-                   std::to_string(samples::kCopies.size())},
-                  {"1110", "D:\\图纸\\旧\\logo.gif", "compiled AutoLISP", "vlx-header",
-                   std::to_string(samples::kVlx.size())},
-                  {"1101", "D:\\图纸; D:\\clean", "3", "3", "2", "0", "0", "-", "2"}}));
+    EXPECT_EQ(Taken(), (std::vector<Lines>{
+                           {"1110", "D:\\图纸\\acad.lsp", "spreads itself", "copies-to-startup",
+                            std::to_string(samples::kCopies.size())},
+                           {"1110", "D:\\图纸\\旧\\logo.gif", "compiled AutoLISP", "vlx-header",
+                            std::to_string(samples::kVlx.size())},
+                           {"1101", "D:\\图纸; D:\\clean", "3", "3", "2", "0", "0", "-", "2"}}));
 }
 
 TEST_F(ScanEvents, MovesAndFailedMovesHaveTheirOwn) {
@@ -97,16 +98,16 @@ TEST_F(ScanEvents, FindingsBeyondTheCapAreCountedInTheSummaryOnly) {
     const std::vector<Lines> got = Taken();
     ASSERT_EQ(got.size(), events::kListCap + 1);
     EXPECT_EQ(got.back()[0], "1101");
-    EXPECT_EQ(got.back()[4], std::to_string(n));                  // findings
+    EXPECT_EQ(got.back()[4], std::to_string(n));                 // findings
     EXPECT_EQ(got.back()[8], std::to_string(events::kListCap));  // with an event each
 }
 
 TEST_F(ScanEvents, RepairsReportEachChange) {
     scan::ReportRepaired(sys, "<<未命名配置>>", "SECURELOAD", "0", "1");
     scan::ReportRepairFailed(sys, "<<未命名配置>>", "ACADLSPASDOC", "Access is denied.");
-    EXPECT_EQ(Taken(), (std::vector<Lines>{{"1120", "<<未命名配置>>", "SECURELOAD", "0", "1"},
-                                           {"1121", "<<未命名配置>>", "ACADLSPASDOC",
-                                            "Access is denied."}}));
+    EXPECT_EQ(Taken(), (std::vector<Lines>{
+                           {"1120", "<<未命名配置>>", "SECURELOAD", "0", "1"},
+                           {"1121", "<<未命名配置>>", "ACADLSPASDOC", "Access is denied."}}));
 }
 
 TEST(ScanOptions, AllUsersGoesWithProfiles) {
@@ -127,7 +128,9 @@ TEST_F(AllUsers, EveryUserIsListedFromHisOwnRegistryAndLoadedHivesGoAgain) {
         "The process cannot access the file because it is being used by another process.";
     fs.AddDir("C:\\Users\\李工\\support");
     std::set<std::string> loadedDuring;
-    hives.onOpen = [&](const std::string&) { loadedDuring.insert(hives.loaded.begin(), hives.loaded.end()); };
+    hives.onOpen = [&](const std::string&) {
+        loadedDuring.insert(hives.loaded.begin(), hives.loaded.end());
+    };
 
     EXPECT_EQ(Scan({"--profiles", "--all-users"}), 0);
     const Lines out = Output();
@@ -136,16 +139,18 @@ TEST_F(AllUsers, EveryUserIsListedFromHisOwnRegistryAndLoadedHivesGoAgain) {
     };
     EXPECT_TRUE(has("User C:\\Users\\张工 (S-1-5-21-1-2-3-1001), logged on:"));
     EXPECT_TRUE(has("  support folder: C:\\Users\\张工\\support"));
-    EXPECT_TRUE(has("User C:\\Users\\李工 (S-1-5-21-1-2-3-1002), not logged on (NTUSER.DAT loaded):"));
+    EXPECT_TRUE(
+        has("User C:\\Users\\李工 (S-1-5-21-1-2-3-1002), not logged on (NTUSER.DAT loaded):"));
     // %USERPROFILE% in that user's registry is that user's folder.
     EXPECT_TRUE(has("  support folder: C:\\Users\\李工\\support"));
-    EXPECT_TRUE(has("skipped: User C:\\Users\\王工 (S-1-5-21-1-2-3-1003): its registry cannot be "
-                    "loaded: The process cannot access the file because it is being used by "
-                    "another process."));
+    EXPECT_TRUE(
+        has("skipped: User C:\\Users\\王工 (S-1-5-21-1-2-3-1003): its registry cannot be "
+            "loaded: The process cannot access the file because it is being used by "
+            "another process."));
     for (const std::string& line : out) EXPECT_EQ(line.find("S-1-5-18"), std::string::npos) << line;
     EXPECT_EQ(hives.loads, 1);
-    EXPECT_TRUE(hives.loaded.empty());   // unloaded after its user
-    EXPECT_TRUE(loadedDuring.empty());   // ... before the next user's was opened
+    EXPECT_TRUE(hives.loaded.empty());  // unloaded after its user
+    EXPECT_TRUE(loadedDuring.empty());  // ... before the next user's was opened
 }
 
 TEST_F(AllUsers, CtrlCOrAnErrorStillUnloadsTheHive) {
