@@ -54,9 +54,11 @@ TEST(Resources, EveryEventIdFormatsInBothLanguagesFromBothPrograms) {
         ASSERT_TRUE(module) << exe;
         for (const events::Definition& d : events::kEvents) {
             std::vector<std::wstring> inserts;
-            for (int i = 1; i <= d.inserts; ++i) inserts.push_back(L"<" + std::to_wstring(i) + L">");
+            for (int i = 1; i <= d.inserts; ++i)
+                inserts.push_back(L"<" + std::to_wstring(i) + L">");
             std::vector<DWORD_PTR> args;
-            for (const std::wstring& s : inserts) args.push_back(reinterpret_cast<DWORD_PTR>(s.c_str()));
+            for (const std::wstring& s : inserts)
+                args.push_back(reinterpret_cast<DWORD_PTR>(s.c_str()));
             for (const WORD language : {WORD{0x409}, WORD{0x804}}) {
                 wchar_t* buffer = nullptr;
                 const DWORD n = FormatMessageW(
@@ -72,8 +74,8 @@ TEST(Resources, EveryEventIdFormatsInBothLanguagesFromBothPrograms) {
                 for (const std::wstring& s : inserts)
                     EXPECT_NE(text.find(s), std::wstring::npos) << what;
                 EXPECT_EQ(text.find(L'%'), std::wstring::npos) << what;
-                const bool ascii = std::all_of(text.begin(), text.end(),
-                                               [](wchar_t c) { return c < 0x80; });
+                const bool ascii =
+                    std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; });
                 EXPECT_EQ(ascii, language == 0x409) << what;
                 if (d.id == events::kProtectionStarted)
                     EXPECT_EQ(Narrow(text.substr(0, 13)),
