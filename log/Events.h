@@ -1,6 +1,6 @@
 // The events both programs write to the Windows Event Log (source "Tovrane",
 // Application log), beside the records of Log.txt. Each ID is stable: the
-// message table res/Tovrane.mc holds its text in English and Chinese, and
+// message table res/Messages.mc holds its text in English and Chinese, and
 // administrators filter on it (the README's table, deploy/). A message's
 // inserts %1, %2, ... are the strings an event carries, in this order.
 #pragma once

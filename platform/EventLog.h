@@ -1,6 +1,6 @@
 // The Windows Event Log as the programs write to it: one event source,
 // "Tovrane", in the Application log. The texts of the events live in the
-// message table both programs carry (res/Tovrane.mc); an event names its
+// message table both programs carry (res/Messages.mc); an event names its
 // message by a stable ID and fills the message's %1, %2, ... with its inserts.
 #pragma once
 

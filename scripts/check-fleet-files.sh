@@ -4,7 +4,7 @@
 # is well-formed XML, names every string it uses in both languages and one
 # policy per option of settings/Options.h under the policy key; the event
 # subscription (deploy/*.xml) asks only for event IDs the message table
-# (res/Tovrane.mc) and log/Events.h define; the PowerShell scripts (deploy/)
+# (res/Messages.mc) and log/Events.h define; the PowerShell scripts (deploy/)
 # pass TovraneScan only options it takes (--repair only where its --help is
 # asked first), keep their brackets balanced, and the Configuration Manager
 # script detects the version CMakeLists.txt builds. PowerShell itself is not
@@ -50,10 +50,10 @@ for adml in glob.glob(os.path.join(root, "installer/PolicyDefinitions/*/Tovrane.
         problems.append(f"{os.path.relpath(adml, root)} has no string {missing}")
 
 # Event IDs: the message table, the program's catalogue, the subscription.
-mc = set(int(i) for i in re.findall(r'^MessageId=(\d+)', read("res/Tovrane.mc"), re.M))
+mc = set(int(i) for i in re.findall(r'^MessageId=(\d+)', read("res/Messages.mc"), re.M))
 events_h = set(int(i) for i in re.findall(r'^\s*k\w+ = (\d+),', read("log/Events.h"), re.M))
 if mc != events_h:
-    problems.append(f"res/Tovrane.mc and log/Events.h differ: {sorted(mc ^ events_h)}")
+    problems.append(f"res/Messages.mc and log/Events.h differ: {sorted(mc ^ events_h)}")
 for xml in glob.glob(os.path.join(root, "deploy/*.xml")):
     with open(xml, encoding="utf-8") as f:
         text = f.read()

@@ -20,9 +20,9 @@ using Event = plat::memory::MemoryEventLog::Event;
 
 namespace {
 
-// res/Tovrane.mc: each message's text by ID and language name.
+// res/Messages.mc: each message's text by ID and language name.
 std::map<std::uint32_t, std::map<std::string, std::string>> MessageTable() {
-    std::ifstream in(TOVRANE_SOURCE_DIR "/res/Tovrane.mc");
+    std::ifstream in(TOVRANE_SOURCE_DIR "/res/Messages.mc");
     std::map<std::uint32_t, std::map<std::string, std::string>> table;
     std::string line, language;
     std::uint32_t id = 0;

@@ -15,7 +15,7 @@ copy() {
     mkdir -p "$tree/settings" "$tree/log" "$tree/res" "$tree/scan" "$tree/installer"
     cp "$src/settings/Options.h" "$tree/settings/"
     cp "$src/log/Events.h" "$tree/log/"
-    cp "$src/res/Tovrane.mc" "$tree/res/"
+    cp "$src/res/Messages.mc" "$tree/res/"
     cp "$src/scan/Options.cpp" "$tree/scan/"
     cp "$src/CMakeLists.txt" "$tree/"
     cp -r "$src/installer/PolicyDefinitions" "$tree/installer/"
