@@ -288,25 +288,27 @@ TEST_F(TrayWindow, ExplorerRestartGetsTheIconBackIntoTheNewTray) {
 
 namespace {
 
+struct TipSearch {
+    DWORD pid;
+    std::vector<HWND> tips;
+};
+
+BOOL CALLBACK CollectTip(HWND h, LPARAM lp) {
+    auto* s = reinterpret_cast<TipSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(h, &owner);
+    wchar_t cls[64] = {};
+    GetClassNameW(h, cls, 64);
+    if (owner == s->pid && std::wstring(cls) == TOOLTIPS_CLASSW) s->tips.push_back(h);
+    return TRUE;
+}
+
 // The tools of the program's tooltip windows: (id, text) of each, read
 // through memory in the program's process (the messages carry pointers).
 std::vector<std::pair<UINT_PTR, std::string>> TooltipTools(DWORD pid) {
-    std::vector<HWND> tips;
-    struct Search {
-        DWORD pid;
-        std::vector<HWND>* tips;
-    } search{pid, &tips};
-    EnumWindows(
-        [](HWND h, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(h, &owner);
-            wchar_t cls[64] = {};
-            GetClassNameW(h, cls, 64);
-            if (owner == s->pid && std::wstring(cls) == TOOLTIPS_CLASSW) s->tips->push_back(h);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TipSearch search{pid, {}};
+    EnumWindows(CollectTip, reinterpret_cast<LPARAM>(&search));
+    const std::vector<HWND>& tips = search.tips;
     std::vector<std::pair<UINT_PTR, std::string>> tools;
     HANDLE process =
         OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
