@@ -13,15 +13,14 @@ enum ControlId {
     IDC_Btn_KillVir = 201,
     IDC_Btn_UndoKill,
     IDC_GroupBox1,
-    IDC_CB_AutoStart,
-    IDC_CB_AutoProtect,
-    IDC_Btn_OptionDo,
-    IDC_CB_AutoKill,
-    IDC_CB_AutoHide,
-    IDC_Btn_GetInf,
+    IDC_Btn_OptionDo = 206,
+    IDC_Btn_GetInf = 209,
     IDC_Btn_Exit,
     IDC_Btn_ShowLog,
     IDC_Btn_About,
+    // The check box of each option: this plus its row of kOptionValues
+    // (CB_AutoStart, CB_AutoProtect, CB_AutoKill, CB_AutoHide, ...).
+    IDC_CB_Option = 240,
 };
 
 // installer/Tovrane.nsi ends a running copy by sending this command.
@@ -39,6 +38,9 @@ constexpr UINT WM_WINDOW_SHOWN = WM_APP + 2;
 // The tray icon's callback, and the icon's id.
 constexpr UINT WM_TRAY_NOTIFY = WM_APP + 1;
 constexpr UINT kTrayIconId = 1;
+
+// The tooltip of an option's check box that policy sets (the box is disabled).
+constexpr const char* kPolicyTip = "由组策略设置";
 
 // The main window's class and title, by which a second instance finds it.
 constexpr const wchar_t* kMainWindowClass = L"TForm1";

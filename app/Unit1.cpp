@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/Controls.h"
+#include "commands/Events.h"
 #include "commands/OptionsPanel.h"
 #include "commands/Protection.h"
 #include "commands/QuickKill.h"
@@ -21,7 +22,7 @@ const wchar_t kPanelClass[] = L"TovranePanel";
 // The title before the instance check, so that the check never finds its own window.
 const wchar_t kDesignTitle[] = L"Form1";
 
-const int kClientWidth = 738, kClientHeight = 353;
+const int kClientWidth = 738;
 const int kCollapsedWidth = 500;
 const int kPanelWidth = 193;
 const UINT_PTR kTimerAutoHide = 1;
@@ -39,6 +40,13 @@ const char* const kWelcome[] = {
 
 enum class Parent { Form, Panel, Group };
 
+// The options group holds one check box per row of kOptionValues; the
+// design has room for four, and each row more makes the group, the panel
+// and the window taller by one step and moves what lies below the boxes.
+const int kOptionStep = 24;
+const int kExtraHeight = kOptionStep * (static_cast<int>(kOptionCount) - 4);
+enum class Grow { None, Move, Stretch };
+
 struct ControlDef {
     int id;
     Parent parent;
@@ -46,7 +54,14 @@ struct ControlDef {
     const char* text;
     DWORD style;
     int x, y, w, h;
+    Grow grow = Grow::None;
 };
+
+// Stands in kControls for the check boxes of the option rows [first, last).
+struct OptionRows {
+    size_t first, last;
+};
+const int kOptionRowsId = -1;
 
 const DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
 const DWORD kCheck = WS_TABSTOP | BS_AUTOCHECKBOX;
@@ -60,23 +75,52 @@ const ControlDef kControls[] = {
      WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 6, 40,
      480, 305},
     // Shown only while expanded, so that Tab never reaches controls off the window.
-    {IDC_PanelRight, Parent::Form, kPanelClass, "", 0, 496, 8, kPanelWidth, 337},
+    {IDC_PanelRight, Parent::Form, kPanelClass, "", 0, 496, 8, kPanelWidth, 337, Grow::Stretch},
     {IDC_WebBrowser1, Parent::Form, L"STATIC", "", 0, 152, 12, 233, 18},
     {IDC_SB_Right, Parent::Form, L"BUTTON", ">", BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_FLAT, 464, 8,
      23, 22},
-    {IDC_Btn_KillVir, Parent::Panel, L"BUTTON", "快速简易杀毒", kButton, 6, 168, 179, 25},
-    {IDC_Btn_UndoKill, Parent::Panel, L"BUTTON", "恢复误杀文件", kButton, 6, 192, 179, 25},
-    {IDC_GroupBox1, Parent::Panel, L"BUTTON", "设置", BS_GROUPBOX, 8, 8, 177, 153},
-    {IDC_CB_AutoStart, Parent::Group, L"BUTTON", "随系统启动", kCheck, 16, 24, 97, 17},
-    {IDC_CB_AutoProtect, Parent::Group, L"BUTTON", "启动后自动开启保护", kCheck, 16, 48, 145, 17},
-    {IDC_Btn_OptionDo, Parent::Group, L"BUTTON", "应用", kButton, 94, 120, 75, 25},
-    {IDC_CB_AutoKill, Parent::Group, L"BUTTON", "保护时主动杀毒", kCheck, 16, 72, 145, 17},
-    {IDC_CB_AutoHide, Parent::Group, L"BUTTON", "启动保护后自动隐藏", kCheck, 16, 96, 145, 17},
-    {IDC_Btn_GetInf, Parent::Panel, L"BUTTON", "显示 CAD信息", kButton, 6, 216, 179, 25},
-    {IDC_Btn_Exit, Parent::Panel, L"BUTTON", "退 出 程 序", kButton, 6, 304, 179, 25},
-    {IDC_Btn_ShowLog, Parent::Panel, L"BUTTON", "查看日志文件", kButton, 6, 240, 179, 25},
-    {IDC_Btn_About, Parent::Panel, L"BUTTON", "关于本软件", kButton, 6, 264, 179, 25},
+    {IDC_Btn_KillVir, Parent::Panel, L"BUTTON", "快速简易杀毒", kButton, 6, 168, 179, 25,
+     Grow::Move},
+    {IDC_Btn_UndoKill, Parent::Panel, L"BUTTON", "恢复误杀文件", kButton, 6, 192, 179, 25,
+     Grow::Move},
+    {IDC_GroupBox1, Parent::Panel, L"BUTTON", "设置", BS_GROUPBOX, 8, 8, 177, 153, Grow::Stretch},
+    // The first two option boxes, "应用", then the others: the designed tab order.
+    {kOptionRowsId, Parent::Group, nullptr, nullptr, 0, 0, 0, 0, 0},
+    {IDC_Btn_OptionDo, Parent::Group, L"BUTTON", "应用", kButton, 94, 120, 75, 25, Grow::Move},
+    {kOptionRowsId, Parent::Group, nullptr, nullptr, 0, 2, 0, 0, 0},
+    {IDC_Btn_GetInf, Parent::Panel, L"BUTTON", "显示 CAD信息", kButton, 6, 216, 179, 25,
+     Grow::Move},
+    {IDC_Btn_Exit, Parent::Panel, L"BUTTON", "退 出 程 序", kButton, 6, 304, 179, 25, Grow::Move},
+    {IDC_Btn_ShowLog, Parent::Panel, L"BUTTON", "查看日志文件", kButton, 6, 240, 179, 25,
+     Grow::Move},
+    {IDC_Btn_About, Parent::Panel, L"BUTTON", "关于本软件", kButton, 6, 264, 179, 25, Grow::Move},
 };
+const int kClientHeight = 353 + kExtraHeight;
+
+// The rows a placeholder of kControls stands for: from its x up to the next
+// placeholder's x, or to the end of the table.
+OptionRows RowsAt(const ControlDef* c) {
+    OptionRows rows{static_cast<size_t>(c->x), kOptionCount};
+    for (const ControlDef* next = c + 1; next != std::end(kControls); ++next)
+        if (next->id == kOptionRowsId) {
+            rows.last = static_cast<size_t>(next->x);
+            break;
+        }
+    return rows;
+}
+
+// The check box of one option row, placed as the design places the first four.
+ControlDef OptionBox(size_t row) {
+    return {IDC_CB_Option + static_cast<int>(row),
+            Parent::Group,
+            L"BUTTON",
+            kOptionValues[row].caption,
+            kCheck,
+            16,
+            24 + kOptionStep * static_cast<int>(row),
+            145,
+            17};
+}
 
 const int kGroupLeft = 8, kGroupTop = 8;
 
@@ -128,8 +172,8 @@ bool RegisterPanelClass(HINSTANCE instance) {
 }  // namespace
 
 TForm1::TForm1()
-    : session_{Services{sys_.CurrentUser, sys_.LocalMachine, sys_.Files, sys_.Env, sys_.Shell,
-                        sys_.Clock},
+    : session_{Services{sys_.CurrentUser, sys_.LocalMachine, sys_.MachinePolicies, sys_.Files,
+                        sys_.Env, sys_.Shell, sys_.Clock, sys_.Events},
                *this} {}
 
 TForm1::~TForm1() { Destroy(); }
@@ -255,7 +299,10 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return Default(msg, wp, lp);
 }
 
-void TForm1::OnUnhandledError(const std::string& text) { sys_.Shell.ShowError(text); }
+void TForm1::OnUnhandledError(const std::string& text) {
+    ReportCommandError(session_, text);
+    sys_.Shell.ShowError(text);
+}
 
 void TForm1::OwnMessageBoxes(bool own) {
     sys_.Shell.SetOwner(own ? hwnd_ : nullptr);
@@ -273,26 +320,40 @@ void TForm1::CreateControls(bool inPanel) {
     const WPARAM font = reinterpret_cast<WPARAM>(font_.Get());
     const HINSTANCE instance = Instance();
 
-    for (const ControlDef& c : kControls) {
-        if ((c.parent != Parent::Form) != inPanel) continue;
+    auto create = [&](const ControlDef& c) {
         HWND parent = c.parent == Parent::Form ? hwnd_ : panel_;
-        int x = c.x, y = c.y;
+        int x = c.x, y = c.y, h = c.h;
         if (c.parent == Parent::Group) {
             x += kGroupLeft;
             y += kGroupTop;
         }
+        if (c.grow == Grow::Move) y += kExtraHeight;
+        if (c.grow == Grow::Stretch) h += kExtraHeight;
         DWORD exStyle = 0;
         if (c.id == IDC_Memo_Msg) exStyle = WS_EX_CLIENTEDGE;
         if (c.id == IDC_PanelRight) exStyle = WS_EX_CONTROLPARENT;
         const DWORD visible = c.id == IDC_PanelRight ? 0 : WS_VISIBLE;
-        HWND h = CreateWindowExW(
+        HWND made = CreateWindowExW(
             exStyle, c.cls, Widen(c.text).c_str(), WS_CHILD | visible | c.style, Scale(x), Scale(y),
-            Scale(c.w), Scale(c.h), parent, reinterpret_cast<HMENU>(c.id), instance, nullptr);
-        SendMessageW(h, WM_SETFONT, font, FALSE);
-        if (c.id == IDC_PanelRight) panel_ = h;
-        if (c.id == IDC_Memo_Msg) memo_ = h;
+            Scale(c.w), Scale(h), parent, reinterpret_cast<HMENU>(c.id), instance, nullptr);
+        SendMessageW(made, WM_SETFONT, font, FALSE);
+        if (c.id == IDC_PanelRight) panel_ = made;
+        if (c.id == IDC_Memo_Msg) memo_ = made;
+    };
+    for (const ControlDef& c : kControls) {
+        if ((c.parent != Parent::Form) != inPanel) continue;
+        if (c.id != kOptionRowsId) {
+            create(c);
+            continue;
+        }
+        const OptionRows rows = RowsAt(&c);
+        for (size_t row = rows.first; row < rows.last; ++row) create(OptionBox(row));
     }
-    if (inPanel) return;
+    if (inPanel) {
+        policyTip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0,
+                                     0, hwnd_, nullptr, instance, nullptr);
+        return;
+    }
 
     SendMessageW(memo_, EM_SETLIMITTEXT, 0, 0);
     SetWindowSubclass(memo_, MemoProc, 0, 0);
@@ -337,7 +398,7 @@ void TForm1::FormCreate() {
         const std::string exe = sys.Env.ExeFilePath();
         proc.ExeDir = exe.substr(0, exe.rfind('\\') + 1);
 
-        LoadOptions(sys.LocalMachine, sys.CurrentUser, proc.Options);
+        LoadSessionOptions(session_);
         // The window already has its collapsed width (Create).
 
         session_.State = MainState{};
@@ -382,7 +443,7 @@ void TForm1::FormDestroy() {
     banner_.Close();
     RunCommand([this] {
         if (session_.State.ProtectionActive) ProtectionCommand(session_);
-        SaveOptions(session_.Sys.LocalMachine, session_.Sys.CurrentUser, session_.Proc.Options);
+        SaveSessionOptions(session_);
     });
 }
 
@@ -450,28 +511,45 @@ bool Checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHEC
 void Check(HWND box, bool on) {
     SendMessageW(box, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
 }
-
-// The check box of each option.
-const struct {
-    int id;
-    bool TOptions::*field;
-} kOptionBoxes[] = {{IDC_CB_AutoStart, &TOptions::AutoStart},
-                    {IDC_CB_AutoProtect, &TOptions::AutoProtect},
-                    {IDC_CB_AutoKill, &TOptions::AutoKill},
-                    {IDC_CB_AutoHide, &TOptions::AutoHide}};
+int BoxId(size_t row) { return IDC_CB_Option + static_cast<int>(row); }
+static_assert(kOptionValues[0].field == &TOptions::AutoStart, "SetPanelAutoStart's box");
 }  // namespace
 
 TOptions TForm1::PanelOptions() {
     TOptions o;
-    for (const auto& box : kOptionBoxes) o.*box.field = Checked(Control(box.id));
+    for (size_t row = 0; row < kOptionCount; ++row)
+        o.*kOptionValues[row].field = Checked(Control(BoxId(row)));
     return o;
 }
 
 void TForm1::SetPanelOptions(const TOptions& o) {
-    for (const auto& box : kOptionBoxes) Check(Control(box.id), o.*box.field);
+    for (size_t row = 0; row < kOptionCount; ++row)
+        Check(Control(BoxId(row)), o.*kOptionValues[row].field);
 }
 
-void TForm1::SetPanelAutoStart(bool ticked) { Check(Control(IDC_CB_AutoStart), ticked); }
+void TForm1::SetPanelPolicy(const OptionPolicy& policy) {
+    for (size_t row = 0; row < kOptionCount; ++row) {
+        HWND box = Control(BoxId(row));
+        EnableWindow(box, !policy.Sets(row));
+        if (!policyTip_) continue;
+        // A disabled window gets no mouse messages: its parent does, so the
+        // tip is the panel's, over the box's rectangle.
+        TOOLINFOW ti = {};
+        ti.cbSize = sizeof ti;
+        ti.hwnd = panel_;
+        ti.uId = static_cast<UINT_PTR>(BoxId(row));
+        SendMessageW(policyTip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+        if (!policy.Sets(row)) continue;
+        ti.uFlags = TTF_SUBCLASS;
+        GetWindowRect(box, &ti.rect);
+        MapWindowPoints(nullptr, panel_, reinterpret_cast<POINT*>(&ti.rect), 2);
+        std::wstring text = Widen(kPolicyTip);
+        ti.lpszText = text.data();
+        SendMessageW(policyTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    }
+}
+
+void TForm1::SetPanelAutoStart(bool ticked) { Check(Control(BoxId(0)), ticked); }
 
 void TForm1::FormCloseQuery() {
     if (exitRequested_) {

@@ -32,6 +32,7 @@ public:
     bool ConfirmQuickKill() override;
     TOptions PanelOptions() override;
     void SetPanelOptions(const TOptions& options) override;
+    void SetPanelPolicy(const OptionPolicy& policy) override;
     void SetPanelAutoStart(bool ticked) override;
 
 private:
@@ -104,6 +105,7 @@ private:
     UINT taskbarCreated_ = 0;
 
     HWND panel_ = nullptr;
+    HWND policyTip_ = nullptr;  // "由组策略设置" over the boxes policy sets
     HWND memo_ = nullptr;
     HWND focus_ = nullptr;                    // the focused control while the window is inactive
     std::string menuStartStop_ = "启动保护";  // Menu_StartStop's caption

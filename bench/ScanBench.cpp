@@ -14,6 +14,7 @@
 #include "platform/win32/Handles.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Files.h"
+#include "platform/win32/Win32Hives.h"
 #include "platform/win32/Win32Platform.h"
 #include "scan/Scanner.h"
 #include "tests/common/Harness.h"
@@ -133,8 +134,13 @@ struct Scanner {
     plat::win32::Win32Environment env;
     plat::win32::Win32Shell shell;
     plat::win32::Win32Clock clock;
+    // The walk is measured, not the Event Log.
+    struct : plat::EventLog {
+        void Report(plat::EventType, std::uint32_t, const std::vector<std::string>&) override {}
+    } events;
+    plat::win32::Win32HiveLoader hives;
     int Run(const std::string& root, BenchConsole& console, plat::Clock& c) {
-        scan::ScanServices sys{files, registry, env, shell, c, console};
+        scan::ScanServices sys{files, registry, env, shell, c, console, events, registry, hives};
         return scan::RunScanner({root}, sys);
     }
 };

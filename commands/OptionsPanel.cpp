@@ -6,9 +6,27 @@ namespace {
 const char kLinkName[] = "Tovrane";
 }
 
-void OptionsToPanel(Session& s) { s.View.SetPanelOptions(s.Proc.Options); }
+void LoadSessionOptions(Session& s) {
+    ProcessValues& p = s.Proc;
+    LoadOptions(s.Sys.LocalMachine, s.Sys.CurrentUser, p.StoredOptions);
+    p.Policy = ReadOptionPolicy(s.Sys.MachinePolicies, s.Sys.CurrentUser);
+    p.Options = WithPolicy(p.StoredOptions, p.Policy);
+}
 
-void PanelToOptions(Session& s) { s.Proc.Options = s.View.PanelOptions(); }
+void SaveSessionOptions(Session& s) {
+    SaveOptions(s.Sys.LocalMachine, s.Sys.CurrentUser, s.Proc.StoredOptions);
+}
+
+void OptionsToPanel(Session& s) {
+    s.View.SetPanelOptions(s.Proc.Options);
+    s.View.SetPanelPolicy(s.Proc.Policy);
+}
+
+void PanelToOptions(Session& s) {
+    ProcessValues& p = s.Proc;
+    p.StoredOptions = ChosenOptions(p.StoredOptions, s.View.PanelOptions(), p.Policy);
+    p.Options = WithPolicy(p.StoredOptions, p.Policy);
+}
 
 void ApplyOptionsCommand(Session& s) {
     plat::Shell& shell = s.Sys.Shell;
@@ -23,7 +41,7 @@ void ApplyOptionsCommand(Session& s) {
         box = "已清除系统启动项.";
     }
     PanelToOptions(s);
-    SaveOptions(s.Sys.LocalMachine, s.Sys.CurrentUser, s.Proc.Options);
+    SaveSessionOptions(s);
     // Shown once the options are stored: the session may end, and the window
     // go, while the box is open.
     if (!box.empty()) shell.ShowMessage(box);

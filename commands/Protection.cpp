@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "commands/Events.h"
 #include "commands/Report.h"
+#include "log/Events.h"
 #include "platform/Text.h"
 
 namespace {
@@ -23,15 +25,33 @@ void ForEachRecord(Session& s, F&& f) {
 
 // What a guard slot reports when its folder is missing; false.
 bool ReportMissingFolder(Session& s, const std::string& folder) {
-    s.View.AddMessage("没有发现路径:\"" + folder + "\".");
+    AddFailure(s, "没有发现路径:\"" + folder + "\".");
     s.Log.AddLog("PathNotExists", folder);
     return false;
+}
+
+// Guard files this program wrote and holds, over every record.
+int OwnedGuards(Session& s) {
+    int n = 0;
+    ForEachRecord(s, [&](TCADInstallInf& r) {
+        for (TLSPfile* slot : r.GuardSlots()) n += slot->Owned ? 1 : 0;
+    });
+    return n;
+}
+
+int LockedFiles(Session& s) {
+    int n = 0;
+    ForEachRecord(s, [&](TCADInstallInf& r) {
+        for (TLSPfile* slot : r.GuardSlots()) n += slot->Handle.Valid() ? 1 : 0;
+        for (const plat::FileLock& lock : r.LockHandles) n += lock.Valid() ? 1 : 0;
+    });
+    return n;
 }
 
 void StartProtection(Session& s) {
     InstallReport(s);
     if (s.State.InstallCount == 0) {
-        s.View.AddMessage("没有找到AUTOCAD程序.无法执行保护.");
+        AddFailure(s, "没有找到AUTOCAD程序.无法执行保护.");
         return;
     }
     s.State.ProtectionActive = true;
@@ -39,6 +59,9 @@ void StartProtection(Session& s) {
         ProtectInstall(s, r);
         LockInstallFiles(s, r);
     });
+    events::Report(s.Sys.Events, events::kProtectionStarted,
+                   {std::to_string(s.State.InstallCount), std::to_string(OwnedGuards(s)),
+                    std::to_string(LockedFiles(s))});
     s.Log.AddLog("VireRavuzar Begin", "");
     s.Log.FlushLog();
     s.View.SetProtectionCaptions("停止ACADDOC保护", "停止保护");
@@ -50,7 +73,10 @@ void StopProtection(Session& s) {
     // Every lock is closed before any guard is removed: a folder shared by
     // two records is held by both.
     ForEachRecord(s, [](TCADInstallInf& r) { ReleaseInstallLocks(r); });
+    const int owned = OwnedGuards(s);
     ForEachRecord(s, [&](TCADInstallInf& r) { UnprotectInstall(s, r); });
+    events::Report(s.Sys.Events, events::kProtectionStopped,
+                   {std::to_string(s.State.InstallCount), std::to_string(owned - OwnedGuards(s))});
     s.Log.AddLog("VireRavuzar Stop", "");
     s.Log.FlushLog();
     s.View.SetProtectionCaptions("开启ACADDOC保护", "开启保护");
@@ -99,6 +125,7 @@ bool WriteGuardFile(Session& s, const std::string& folder, TLSPfile& slot) {
             if (first > 0) {
                 s.View.AddMessage("发现\"" + path + "\",请留意.");
                 s.Log.AddLog("FileExists", path);
+                events::Report(s.Sys.Events, events::kForeignGuardName, {path});
                 slot.Owned = false;
                 return false;
             }
@@ -126,7 +153,7 @@ void LockInstallFiles(Session& s, TCADInstallInf& record) {
             slot->Handle = OpenLocked(s, path);
         } else {
             slot->Handle = plat::FileLock();
-            s.View.AddMessage(path + "被占用!");
+            AddFailure(s, path + "被占用!");
         }
     }
     s.View.AddMessage("保护完成.");
@@ -141,7 +168,7 @@ void LockInstallFiles(Session& s, TCADInstallInf& record) {
 
 plat::FileLock OpenLocked(Session& s, const std::string& path) {
     plat::FileLock lock = s.Sys.Files.OpenDenyWrite(path);
-    if (!lock.Valid()) s.View.AddMessage(path + "被占用!");
+    if (!lock.Valid()) AddFailure(s, path + "被占用!");
     return lock;
 }
 
@@ -194,6 +221,7 @@ bool RemoveGuardFile(Session& s, const std::string& folder, const std::string& y
     const std::string path = folder + "\\" + slot.FileName;
     if (!fs.FileExists(path)) return false;
     auto fail = [&] {
+        events::Report(s.Sys.Events, events::kFailure, {slot.FileName + "Delete Error!"});
         s.Sys.Shell.ShowMessage(slot.FileName + "Delete Error!");
         s.Log.AddLog("Delete Error", path);
         return false;

@@ -2,6 +2,7 @@
 
 #include "cleanup/Backup.h"
 #include "commands/CleanupRun.h"
+#include "commands/Events.h"
 #include "commands/Report.h"
 
 void QuickKillCommand(Session& s) {
@@ -11,12 +12,13 @@ void QuickKillCommand(Session& s) {
     if (RefusedWhileProtected(s)) return;
     if (s.State.InstallCount == 0) InstallReport(s);
     if (s.State.InstallCount == 0) {
-        s.View.AddMessage("没有找到AUTOCAD程序.快速杀毒中止.");
+        AddFailure(s, "没有找到AUTOCAD程序.快速杀毒中止.");
         return;
     }
     RunOverInstalls(s,
                     {"Kill virus begin", "已处理", "个病毒文件。", " virus found.",
-                     "未发现病毒文件。", "Virus not found.", "Kill virus finish."},
+                     "未发现病毒文件。", "Virus not found.", "Kill virus finish.",
+                     events::kQuickKillMoved, events::kQuickKillNothing},
                     KillInstall);
 }
 
@@ -40,7 +42,7 @@ bool KillSuspectFile(Session& s, const std::string& prefix, const std::string& n
     const std::string path = prefix + name;
     if (!fs.FileExists(path)) return false;
     auto fail = [&] {
-        s.View.AddMessage("处理文件失败:" + path);
+        AddFailure(s, "处理文件失败:" + path);
         s.Log.AddLog("KillFile Faile", path);
         return false;
     };
@@ -60,5 +62,6 @@ bool KillSuspectFile(Session& s, const std::string& prefix, const std::string& n
     s.View.AddMessage("发现并处理文件:" + path);
     s.Log.AddLog("KillFile", path);
     if (IsYearLsp(name, year) && !fs.WriteFile(path, "", true).Ok()) return fail();
+    s.State.HandledFiles.push_back(path);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "cleanup/SuspectNames.h"
 #include "commands/CleanupRun.h"
+#include "commands/Events.h"
 #include "commands/Report.h"
 
 void RestoreCommand(Session& s) {
@@ -10,7 +11,8 @@ void RestoreCommand(Session& s) {
     if (s.State.InstallCount == 0) InstallReport(s);
     RunOverInstalls(s,
                     {"Recover file begin.", "已还原", "个备份文件。", " files of bakup found.",
-                     "未发现备份文件。", "Files of bakup not found.", "Recover file finish."},
+                     "未发现备份文件。", "Files of bakup not found.", "Recover file finish.",
+                     events::kRestored, events::kRestoreNothing},
                     RestoreInstall);
 }
 
@@ -47,12 +49,13 @@ int RestoreDir(Session& s, const std::string& prefix) {
             continue;
         }
         if (!fs.Move(backup, target, taken).Ok()) {
-            s.View.AddMessage("恢复文件失败:" + target);
+            AddFailure(s, "恢复文件失败:" + target);
             s.Log.AddLog("File Recover Fail", target);
             continue;
         }
         s.View.AddMessage("已恢复文件:" + target);
         s.Log.AddLog("File Recover Successful", target);
+        s.State.HandledFiles.push_back(target);
         ++count;
     }
     return count;

@@ -1,6 +1,6 @@
 ; Tovrane's installer. Built by CMake (target "installer"):
 ;   makensis -DARCH=x86|amd64 -DEXE=<Tovrane.exe> -DSCAN_EXE=<TovraneScan.exe> -DVERSION=<x.y.z>
-;            -DOUTFILE=<setup.exe> Tovrane.nsi
+;            -DOUTFILE=<setup.exe> -DSOURCE=<checkout> Tovrane.nsi
 ; The release is the 32-bit (x86) build; the amd64 build exists for tests on
 ; machines that cannot run 32-bit programs.
 Unicode true
@@ -15,6 +15,9 @@ Unicode true
 !endif
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovrane"
+; The event source of both programs. One source, one message file: Tovrane.exe
+; (TovraneScan.exe carries the same message table, so either would do).
+!define EVENTLOG_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\Tovrane"
 ; The exit button of the main window (app/Controls.h): a running copy ends
 ; through it, stopping its protection and saving its options.
 !define IDC_BTN_EXIT 210
@@ -95,6 +98,17 @@ Section "Tovrane"
   File "/oname=Tovrane.exe" "${EXE}"
   ; The console scanner for drawing folders, shares and USB drives.
   File "/oname=TovraneScan.exe" "${SCAN_EXE}"
+  ; The Group Policy template (copy into PolicyDefinitions) and the fleet scripts.
+  SetOutPath "$INSTDIR\PolicyDefinitions"
+  File "${SOURCE}\installer\PolicyDefinitions\Tovrane.admx"
+  SetOutPath "$INSTDIR\PolicyDefinitions\en-US"
+  File "${SOURCE}\installer\PolicyDefinitions\en-US\Tovrane.adml"
+  SetOutPath "$INSTDIR\PolicyDefinitions\zh-CN"
+  File "${SOURCE}\installer\PolicyDefinitions\zh-CN\Tovrane.adml"
+  SetOutPath "$INSTDIR\deploy"
+  File "${SOURCE}\deploy\*.ps1"
+  File "${SOURCE}\deploy\*.xml"
+  SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateDirectory "$SMPROGRAMS\Tovrane"
   ; The working folder is $OUTDIR, the program's own: Log.txt goes there when
@@ -109,6 +123,9 @@ Section "Tovrane"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ; Information, warning and error events (EVENTLOG_*_TYPE 1 | 2 | 4).
+  WriteRegExpandStr HKLM "${EVENTLOG_KEY}" "EventMessageFile" "$INSTDIR\Tovrane.exe"
+  WriteRegDWORD HKLM "${EVENTLOG_KEY}" "TypesSupported" 7
 SectionEnd
 
 ; Removes what the installer put there, and the startup shortcut of the
@@ -122,8 +139,19 @@ Section "Uninstall"
   Delete "$INSTDIR\Tovrane.exe"
   Delete "$INSTDIR\TovraneScan.exe"
   Delete "$INSTDIR\uninstall.exe"
+  Delete "$INSTDIR\PolicyDefinitions\en-US\Tovrane.adml"
+  Delete "$INSTDIR\PolicyDefinitions\zh-CN\Tovrane.adml"
+  Delete "$INSTDIR\PolicyDefinitions\Tovrane.admx"
+  RMDir "$INSTDIR\PolicyDefinitions\en-US"
+  RMDir "$INSTDIR\PolicyDefinitions\zh-CN"
+  RMDir "$INSTDIR\PolicyDefinitions"
+  Delete "$INSTDIR\deploy\*.ps1"
+  Delete "$INSTDIR\deploy\*.xml"
+  RMDir "$INSTDIR\deploy"
   Delete "$SMPROGRAMS\Tovrane\Tovrane.lnk"
   RMDir "$SMPROGRAMS\Tovrane"
+  ; Events already written stay in the log; without the source they show their inserts only.
+  DeleteRegKey HKLM "${EVENTLOG_KEY}"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   RMDir "$INSTDIR"
 SectionEnd

@@ -8,7 +8,7 @@ const char kUsage[] =
     "Usage: TovraneScan PATH... [--removable] [--move-aside [--judged-only] [--manifest FILE]]\n"
     "                   [--json FILE]\n"
     "       TovraneScan --undo MANIFEST\n"
-    "       TovraneScan --profiles\n"
+    "       TovraneScan --profiles [--all-users]\n"
     "Finds the AutoCAD start-up files that viruses plant next to drawings (acad.lsp,\n"
     "acaddoc.lsp, acad.fas, acad.vlx, a logo.gif that is no image, ...) in folder trees,\n"
     "network shares and USB drives, and judges each by its content.\n"
@@ -25,6 +25,8 @@ const char kUsage[] =
     "  --json FILE      also write the report to FILE as JSON\n"
     "  --profiles       for each AutoCAD profile of this user: its support folder,\n"
     "                   Tovrane's guards and AutoCAD's own defences\n"
+    "  --all-users      with --profiles, elevated: the profiles of every local user,\n"
+    "                   loading the registry of each who is not logged on\n"
     "Exit code: 0 nothing found, 1 something found, 2 the walk could not finish or\n"
     "an action failed. Every move is recorded in Log.txt.\n";
 
@@ -88,6 +90,8 @@ bool ParseArgs(const std::vector<std::string>& args, ScanOptions& o, std::string
             o.judgedOnly = true;
         } else if (name == "--profiles" && !hasValue) {
             o.profiles = true;
+        } else if (name == "--all-users" && !hasValue) {
+            o.allUsers = true;
         } else if (name == "--manifest") {
             if (!takeValue(o.manifest)) return false;
         } else if (name == "--undo") {
@@ -101,8 +105,12 @@ bool ParseArgs(const std::vector<std::string>& args, ScanOptions& o, std::string
     }
     if (o.help) return true;
     if (!o.undo.empty() && (!o.paths.empty() || o.removable || o.moveAside || o.judgedOnly ||
-                            !o.manifest.empty() || o.profiles || !o.json.empty())) {
+                            !o.manifest.empty() || o.profiles || o.allUsers || !o.json.empty())) {
         error = "--undo goes alone";
+        return false;
+    }
+    if (o.allUsers && !o.profiles) {
+        error = "--all-users goes with --profiles";
         return false;
     }
     if (o.judgedOnly && !o.moveAside) {

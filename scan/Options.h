@@ -12,6 +12,7 @@ struct ScanOptions {
     bool moveAside = false;
     bool judgedOnly = false;  // with moveAside: only findings a judged rule gave a verdict
     bool profiles = false;
+    bool allUsers = false;  // with profiles: every local user's, not only this user's
     bool help = false;
     std::string manifest;  // --manifest FILE
     std::string undo;      // --undo MANIFEST

@@ -80,13 +80,15 @@ std::optional<std::string> SaferValue(const std::string& variable, const std::st
     return std::nullopt;
 }
 
-void ShowProfiles(ScanServices& sys) {
+namespace {
+
+// The profiles in one user's registry.
+void ShowProfilesIn(ScanServices& sys, plat::Registry& user, const std::string& profileDir) {
     TCADInstallInfList installs;
     std::int32_t count = 0;
-    const std::string profileDir = sys.Env.GetVar("USERPROFILE").value_or(std::string());
     const TOptions options;
     try {
-        ScanInstalls({sys.CurrentUser, profileDir, options}, installs, count);
+        ScanInstalls({user, profileDir, options}, installs, count);
     } catch (const plat::Error& e) {
         sys.Line(std::string("error: AutoCAD's registry keys cannot be read: ") + e.what());
     }
@@ -116,8 +118,7 @@ void ShowProfiles(ScanServices& sys) {
             sys.Line(problems.empty() ? "  Tovrane's guards: in place"
                                       : "  Tovrane's guards: not in place (" + problems + ")");
         }
-        std::unique_ptr<plat::RegKey> variables =
-            sys.CurrentUser.OpenKey(key + "\\Variables", false);
+        std::unique_ptr<plat::RegKey> variables = user.OpenKey(key + "\\Variables", false);
         for (const char* name : kDefences) {
             std::string problem;
             const std::optional<std::string> value = ReadVariable(variables.get(), name, problem);
@@ -133,6 +134,80 @@ void ShowProfiles(ScanServices& sys) {
             sys.Line(std::string("  ") + name + ": " + (value->empty() ? "(empty)" : *value) +
                      (safer ? " (safer: " + *safer + ")" : ""));
         }
+    }
+}
+
+}  // namespace
+
+void ShowProfiles(ScanServices& sys) {
+    ShowProfilesIn(sys, sys.CurrentUser, sys.Env.GetVar("USERPROFILE").value_or(std::string()));
+}
+
+namespace {
+
+const char kProfileList[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+
+// %NAME% replaced by the variable's value; an unknown one is left as written.
+std::string Expand(ScanServices& sys, const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t end = text[i] == '%' ? text.find('%', i + 1) : std::string::npos;
+        if (end == std::string::npos) {
+            out += text[i++];
+            continue;
+        }
+        const std::optional<std::string> value = sys.Env.GetVar(text.substr(i + 1, end - i - 1));
+        out += value ? *value : text.substr(i, end - i + 1);
+        i = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<LocalUser> LocalUsers(ScanServices& sys) {
+    std::vector<LocalUser> users;
+    auto list = sys.LocalMachine.OpenKey(kProfileList, false);
+    if (!list) return users;
+    for (const std::string& sid : list->SubKeyNames()) {
+        // S-1-5-18, -19 and -20 are the system's own accounts.
+        if (sid.compare(0, 9, "S-1-5-21-") != 0) continue;
+        auto key = sys.LocalMachine.OpenKey(std::string(kProfileList) + "\\" + sid, false);
+        if (!key) continue;
+        const std::optional<std::string> dir = key->ReadText("ProfileImagePath");
+        if (!dir || dir->empty()) continue;
+        users.push_back({sid, Expand(sys, *dir)});
+    }
+    return users;
+}
+
+void ShowAllUsersProfiles(ScanServices& sys) {
+    std::vector<LocalUser> users;
+    try {
+        users = LocalUsers(sys);
+    } catch (const plat::Error& e) {
+        sys.Line(std::string("error: the list of local users cannot be read: ") + e.what());
+        return;
+    }
+    if (users.empty()) {
+        sys.Line("No local user found.");
+        return;
+    }
+    for (const LocalUser& u : users) {
+        if (sys.Console.Interrupted()) {
+            sys.Line("interrupted");
+            return;
+        }
+        std::string problem;
+        const std::unique_ptr<plat::UserHive> hive = sys.Hives.Open(u.sid, u.profileDir, problem);
+        const std::string who = "User " + u.profileDir + " (" + u.sid + ")";
+        if (!hive) {
+            sys.Line("skipped: " + who + ": its registry cannot be loaded: " + problem);
+            continue;
+        }
+        sys.Line(who +
+                 (hive->FromFile() ? ", not logged on (NTUSER.DAT loaded):" : ", logged on:"));
+        ShowProfilesIn(sys, hive->Root(), u.profileDir);
     }
 }
 

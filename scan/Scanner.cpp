@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cleanup/Backup.h"
+#include "log/Events.h"
 #include "platform/Text.h"
 #include "scan/ActionLog.h"
 #include "scan/Manifest.h"
@@ -53,6 +54,9 @@ private:
     void MoveFinding(const Finding& f, std::string& json);
     bool WriteJson(const std::vector<std::string>& roots, const WalkCounts& c, std::uint64_t ms,
                    int code);
+    // One event a finding, up to events::kListCap a run.
+    void FindingEvent(events::Id id, const std::vector<std::string>& inserts);
+    void SummaryEvent(const std::vector<std::string>& roots, const WalkCounts& c, int code);
 
     ScanServices& sys_;
     const ScanOptions& o_;
@@ -65,7 +69,26 @@ private:
     std::uint64_t start_ = 0, lastProgress_ = 0;
     bool keepJson_ = false;
     std::vector<std::string> jsonFindings_, jsonErrors_, jsonRevisits_, jsonNotFollowed_;
+    std::size_t findingEvents_ = 0;
 };
+
+void ScanRun::FindingEvent(events::Id id, const std::vector<std::string>& inserts) {
+    if (findingEvents_ >= events::kListCap) return;
+    ++findingEvents_;
+    events::Report(sys_.Events, id, inserts);
+}
+
+void ScanRun::SummaryEvent(const std::vector<std::string>& roots, const WalkCounts& c, int code) {
+    std::string walked;
+    for (const std::string& root : roots) walked += (walked.empty() ? "" : "; ") + root;
+    const events::Id id = code == kExitFailed  ? events::kScanFailed
+                          : code == kExitFound ? events::kScanFindings
+                                               : events::kScanClean;
+    events::Report(sys_.Events, id,
+                   {walked, std::to_string(c.folders), std::to_string(c.files),
+                    std::to_string(c.findings), std::to_string(c.errors), std::to_string(moved_),
+                    manifestPath_.empty() ? "-" : manifestPath_, std::to_string(findingEvents_)});
+}
 
 bool ScanRun::ReserveManifest() {
     manifest_.created = sys_.Clock.FileStamp();
@@ -135,13 +158,18 @@ void ScanRun::OnFinding(const Finding& f) {
     sys_.Line(FindingLine(f));
     for (const std::string& line : FindingDetails(f)) sys_.Line(line);
     std::string json;
+    const std::vector<std::string> found = {f.path, f.judgement.verdict, f.judgement.rule,
+                                            std::to_string(f.size)};
     if (o_.moveAside) {
         if (o_.judgedOnly && !f.judgement.judged) {
             sys_.Line("  not moved: not judged");
             json += ", \"not_moved\": \"not judged\"";
+            FindingEvent(events::kScanFinding, found);
         } else {
             MoveFinding(f, json);
         }
+    } else {
+        FindingEvent(events::kScanFinding, found);
     }
     if (!keepJson_) return;
     const Judgement& j = f.judgement;
@@ -183,11 +211,14 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
     // Once stopped, or once a move cannot be recorded, nothing more is moved.
     if (sys_.Console.Interrupted()) {
         sys_.Line("  not moved: interrupted");
+        FindingEvent(events::kScanFinding,
+                     {f.path, f.judgement.verdict, f.judgement.rule, std::to_string(f.size)});
         return;
     }
     if (!recording_) {
         sys_.Line("  not moved: its move cannot be recorded in the manifest");
         json += ", \"move_error\": \"not recorded\"";
+        FindingEvent(events::kScanNotMoved, {f.path, "its move cannot be recorded"});
         return;
     }
     // A name the manifest cannot hold (Windows makes none such, other
@@ -195,6 +226,7 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
     if (!IsPlainPath(f.path + "_")) {
         sys_.Line("  not moved: its name holds characters a manifest cannot record");
         json += ", \"move_error\": \"name not recordable\"";
+        FindingEvent(events::kScanNotMoved, {f.path, "its name cannot be recorded"});
         return;
     }
     // The quick kill's move: an older backup is kept under a numbered name.
@@ -216,6 +248,7 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
             manifest_.entries.resize(first);
             sys_.Line("  not moved: its move cannot be recorded in the manifest");
             json += ", \"move_error\": \"not recorded\"";
+            FindingEvent(events::kScanNotMoved, {f.path, "its move cannot be recorded"});
             return;
         }
     }
@@ -248,6 +281,7 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
         if (m.failure == MoveAsideResult::Failure::KeepOlder)
             log_->AddLog("Backup Keep Fail", m.backup);
         log_->AddLog("KillFile Faile", f.path);
+        FindingEvent(events::kScanNotMoved, {f.path, why});
         actionFailed_ = true;
         json += ", \"move_error\": " + JsonString(why);
         if (!plan.noRoomForOlder) SaveManifest();
@@ -257,6 +291,7 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
     sys_.Line("  moved aside to " + m.backup +
               (f.attributes & plat::kAttrReadOnly ? " (read-only, attributes kept)" : ""));
     log_->AddLog("KillFile", f.path);
+    FindingEvent(events::kScanMoved, {f.path, m.backup, f.judgement.verdict, f.judgement.rule});
     json += ", \"moved_to\": " + JsonString(m.backup);
     SaveManifest();
 }
@@ -349,6 +384,7 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
                : c.findings > 0                        ? kExitFound
                                                        : kExitNothingFound;
     if (keepJson_ && !WriteJson(roots, c, ms, code)) code = kExitFailed;
+    SummaryEvent(roots, c, code);
     return code;
 }
 
@@ -367,7 +403,10 @@ int RunScanner(const std::vector<std::string>& args, ScanServices& sys) {
         return kExitNothingFound;
     }
     if (!o.undo.empty()) return RunUndo(sys, sys.Files.FullPath(o.undo));
-    if (o.profiles) ShowProfiles(sys);
+    if (o.profiles && o.allUsers)
+        ShowAllUsersProfiles(sys);
+    else if (o.profiles)
+        ShowProfiles(sys);
     std::vector<std::string> roots;
     for (const std::string& p : o.paths) roots.push_back(sys.Files.FullPath(p));
     if (o.removable) {

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "platform/Console.h"
+#include "platform/EventLog.h"
 #include "platform/Platform.h"
 #include "platform/Text.h"
+#include "platform/UserHives.h"
 
 namespace scan {
 
@@ -18,6 +20,11 @@ struct ScanServices {
     plat::Shell& Shell;  // where the log goes
     plat::Clock& Clock;
     plat::Console& Console;
+    plat::EventLog& Events;  // the run's summary, its findings, moves and repairs
+    // --all-users: the local users (HKEY_LOCAL_MACHINE's profile list, in the
+    // 64-bit view) and their hives.
+    plat::Registry& LocalMachine;
+    plat::HiveLoader& Hives;
 
     // One line of the report; a name's control characters are escaped.
     void Line(const std::string& text) { Console.Write(text::EscapeControls(text) + "\n"); }

@@ -1,7 +1,7 @@
 # Sourced: installs with apt-get whatever the build and tests need and is missing.
 _tovrane_packages="cmake make g++ libgtest-dev googletest mingw-w64 g++-mingw-w64-x86-64
   g++-mingw-w64-i686 wine wine64 xvfb fonts-wqy-zenhei fonts-wine fonts-arphic-uming imagemagick nsis
-  clang libclang-rt-14-dev python3 clang-format"
+  clang libclang-rt-14-dev python3 clang-format libxml2-utils"
 
 tovrane_deps() {
     local missing= p

@@ -25,10 +25,12 @@ else
 fi
 jobs=$(nproc)
 
-stage "include order and format"
+stage "include order, format, policy template and fleet scripts"
 tests/scripts/check-includes-test.sh | tail -n 1
 scripts/check-includes.sh
 scripts/check-format.sh
+tests/scripts/check-fleet-files-test.sh | tail -n 1
+scripts/check-fleet-files.sh
 
 . scripts/wine-env.sh
 cleanup() {

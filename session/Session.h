@@ -10,6 +10,7 @@
 
 #include "discovery/InstallInf.h"
 #include "log/ActivityLog.h"
+#include "platform/EventLog.h"
 #include "platform/Platform.h"
 #include "settings/Options.h"
 
@@ -25,9 +26,12 @@ public:
     virtual void StartAutoHideTimer() = 0;
     // Shows the quick kill's confirmation dialog; true when the user confirmed.
     virtual bool ConfirmQuickKill() = 0;
-    // The four check boxes of the options group.
+    // The check boxes of the options group.
     virtual TOptions PanelOptions() = 0;
     virtual void SetPanelOptions(const TOptions& options) = 0;
+    // Disables the check box of each option that policy sets, with the
+    // tooltip "由组策略设置"; the others are enabled.
+    virtual void SetPanelPolicy(const OptionPolicy& policy) = 0;
     virtual void SetPanelAutoStart(bool ticked) = 0;
 };
 
@@ -46,15 +50,20 @@ private:
 struct Services {
     plat::Registry& CurrentUser;
     plat::Registry& LocalMachine;
+    // HKEY_LOCAL_MACHINE for Software\Policies (one key for both bitnesses).
+    plat::Registry& MachinePolicies;
     plat::Files& Files;
     plat::Environment& Env;
     plat::Shell& Shell;
     plat::Clock& Clock;
+    plat::EventLog& Events;
 };
 
 // Values set during start-up and read by several commands.
 struct ProcessValues {
-    TOptions Options;
+    TOptions Options;  // in force: the stored ones with what policy sets
+    TOptions StoredOptions;
+    OptionPolicy Policy;
     std::string ExeDir;          // with a trailing backslash
     std::string UserProfileDir;  // empty when USERPROFILE is not set
 };
@@ -65,6 +74,8 @@ struct MainState {
     bool ProtectionActive = false;
     ProcessedDirSet ProcessedDirs;
     std::vector<std::string> SuspectNames;
+    // What the running quick kill or restore moved, for its event.
+    std::vector<std::string> HandledFiles;
 };
 
 struct Session {

@@ -4,7 +4,7 @@
 
 namespace {
 
-// All four values, or nothing when one is missing or not an integer.
+// All values, or nothing when one is missing or not an integer.
 std::optional<TOptions> ReadAll(plat::RegKey& key) {
     TOptions read;
     for (const OptionValue& o : kOptionValues) {
@@ -21,6 +21,12 @@ bool WriteAll(plat::RegKey& key, TOptions options) {
     return true;
 }
 
+TOptions FirstRun() {
+    TOptions o;
+    for (const OptionValue& v : kOptionValues) o.*v.field = v.firstRun;
+    return o;
+}
+
 }  // namespace
 
 void LoadOptions(plat::Registry& machine, plat::Registry& user, TOptions& options) {
@@ -34,12 +40,7 @@ void LoadOptions(plat::Registry& machine, plat::Registry& user, TOptions& option
     auto key = machine.OpenKey(kOptionsKey, true);
     if (!key) key = machine.OpenKey(kOptionsKey, false);
     if (!key) return;
-    std::optional<TOptions> read = ReadAll(*key);
-    if (!read) {
-        read = TOptions{};
-        read->AutoKill = true;
-    }
-    options = *read;
+    options = ReadAll(*key).value_or(FirstRun());
 }
 
 void SaveOptions(plat::Registry& machine, plat::Registry& user, const TOptions& options) {
@@ -51,4 +52,34 @@ void SaveOptions(plat::Registry& machine, plat::Registry& user, const TOptions& 
         }
     }
     if (auto own = user.OpenKey(kOptionsKey, true)) WriteAll(*own, options);
+}
+
+OptionPolicy ReadOptionPolicy(plat::Registry& machinePolicies, plat::Registry& userPolicies) {
+    OptionPolicy policy;
+    for (plat::Registry* reg : {&machinePolicies, &userPolicies}) {
+        auto key = reg->OpenKey(kPolicyKey, false);
+        if (!key) continue;
+        for (std::size_t row = 0; row < kOptionCount; ++row) {
+            if (policy.Sets(row)) continue;  // the machine's came first
+            const std::optional<std::uint32_t> v = key->ReadInt(kOptionValues[row].name);
+            if (!v) continue;
+            policy.set.set(row);
+            policy.values.*kOptionValues[row].field = *v != 0;
+        }
+    }
+    return policy;
+}
+
+TOptions WithPolicy(const TOptions& stored, const OptionPolicy& policy) {
+    TOptions o = stored;
+    for (std::size_t row = 0; row < kOptionCount; ++row)
+        if (policy.Sets(row)) o.*kOptionValues[row].field = policy.values.*kOptionValues[row].field;
+    return o;
+}
+
+TOptions ChosenOptions(const TOptions& stored, const TOptions& chosen, const OptionPolicy& policy) {
+    TOptions o = chosen;
+    for (std::size_t row = 0; row < kOptionCount; ++row)
+        if (policy.Sets(row)) o.*kOptionValues[row].field = stored.*kOptionValues[row].field;
+    return o;
 }

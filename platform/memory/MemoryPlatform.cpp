@@ -152,6 +152,55 @@ bool MemoryShell::SaveShellLink(const std::string& target, const std::string& ar
     return true;
 }
 
+namespace {
+
+class MemoryHive : public UserHive {
+public:
+    MemoryHive(MemoryRegistry& reg, std::set<std::string>* loaded, std::string file)
+        : reg_(reg), loaded_(loaded), file_(std::move(file)) {}
+    ~MemoryHive() override {
+        if (loaded_) loaded_->erase(file_);
+    }
+    Registry& Root() override { return reg_; }
+    bool FromFile() const override { return loaded_ != nullptr; }
+
+private:
+    MemoryRegistry& reg_;
+    std::set<std::string>* loaded_;  // null for a user logged on
+    std::string file_;
+};
+
+std::string HiveFile(const std::string& profileDir) {
+    return text::UpperAscii(profileDir + "\\NTUSER.DAT");
+}
+
+}  // namespace
+
+MemoryRegistry& MemoryHiveLoader::AddHiveFile(const std::string& profileDir) {
+    return files[HiveFile(profileDir)];
+}
+
+std::unique_ptr<UserHive> MemoryHiveLoader::Open(const std::string& sid,
+                                                 const std::string& profileDir,
+                                                 std::string& problem) {
+    if (onOpen) onOpen(sid);
+    auto on = loggedOn.find(sid);
+    if (on != loggedOn.end()) return std::make_unique<MemoryHive>(on->second, nullptr, "");
+    const std::string file = HiveFile(profileDir);
+    if (auto f = failing.find(file); f != failing.end()) {
+        problem = f->second;
+        return nullptr;
+    }
+    auto hive = files.find(file);
+    if (hive == files.end()) {
+        problem = "The system cannot find the file specified.";
+        return nullptr;
+    }
+    loaded.insert(file);
+    ++loads;
+    return std::make_unique<MemoryHive>(hive->second, &loaded, file);
+}
+
 std::optional<std::string> MemoryEnvironment::GetVar(const std::string& name) {
     auto it = vars.find(name);
     if (it == vars.end()) return std::nullopt;

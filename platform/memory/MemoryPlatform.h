@@ -3,13 +3,16 @@
 // one may fail.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/Console.h"
+#include "platform/EventLog.h"
 #include "platform/Platform.h"
+#include "platform/UserHives.h"
 #include "platform/memory/MemoryFiles.h"
 
 namespace plat::memory {
@@ -104,6 +107,39 @@ public:
         const std::uint64_t t = now;
         now += step;
         return t;
+    }
+};
+
+// Users logged on (their hive under HKEY_USERS) and hive files that can be
+// loaded, or fail to load as a file in use or damaged does.
+class MemoryHiveLoader : public HiveLoader {
+public:
+    std::map<std::string, MemoryRegistry> loggedOn;  // by SID
+    std::map<std::string, MemoryRegistry> files;     // by NTUSER.DAT path, upper case
+    std::map<std::string, std::string> failing;      // by NTUSER.DAT path, upper case: reason
+    std::set<std::string> loaded;                    // NTUSER.DAT files loaded now
+    int loads = 0;
+    // Runs at each Open, before it answers (a test presses Ctrl+C or throws here).
+    std::function<void(const std::string& sid)> onOpen;
+
+    void AddLoggedOn(const std::string& sid) { loggedOn[sid]; }
+    MemoryRegistry& AddHiveFile(const std::string& profileDir);
+    std::unique_ptr<UserHive> Open(const std::string& sid, const std::string& profileDir,
+                                   std::string& problem) override;
+};
+
+// Keeps every event written, in order.
+class MemoryEventLog : public EventLog {
+public:
+    struct Event {
+        EventType type;
+        std::uint32_t id;
+        std::vector<std::string> inserts;
+    };
+    std::vector<Event> events;
+    void Report(EventType type, std::uint32_t id,
+                const std::vector<std::string>& inserts) override {
+        events.push_back({type, id, inserts});
     }
 };
 

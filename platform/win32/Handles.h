@@ -64,9 +64,17 @@ struct RegKeyTraits {
     static bool Close(Type h) { return ::RegCloseKey(h) == ERROR_SUCCESS; }
 };
 
+// RegisterEventSourceW gives null on failure.
+struct EventSourceTraits {
+    using Type = HANDLE;
+    static Type Invalid() { return nullptr; }
+    static bool Close(Type h) { return ::DeregisterEventSource(h) != 0; }
+};
+
 using FileHandle = UniqueHandle<FileHandleTraits>;
 using KernelHandle = UniqueHandle<KernelHandleTraits>;
 using FindHandle = UniqueHandle<FindHandleTraits>;
 using KeyHandle = UniqueHandle<RegKeyTraits>;
+using EventSourceHandle = UniqueHandle<EventSourceTraits>;
 
 }  // namespace plat::win32

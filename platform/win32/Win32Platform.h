@@ -6,19 +6,23 @@
 #include <functional>
 
 #include "platform/Platform.h"
+#include "platform/win32/Win32EventLog.h"
 #include "platform/win32/Win32Files.h"
 
 namespace plat::win32 {
 
 class Win32Registry : public Registry {
 public:
-    explicit Win32Registry(HKEY root) : root_(root) {}
+    // view: 0 for the program's own registry view, KEY_WOW64_64KEY for the
+    // 64-bit one whatever the program's bitness.
+    explicit Win32Registry(HKEY root, REGSAM view = 0) : root_(root), view_(view) {}
     bool KeyExists(const std::string& path) override;
     std::unique_ptr<RegKey> OpenKey(const std::string& path, bool create) override;
     bool DeleteKey(const std::string& path) override;
 
 private:
     HKEY root_;
+    REGSAM view_;
 };
 
 class Win32Environment : public Environment {
@@ -64,11 +68,16 @@ private:
 struct Win32Services {
     Win32Registry CurrentUser{HKEY_CURRENT_USER};
     Win32Registry LocalMachine{HKEY_LOCAL_MACHINE};
+    // Software\Policies is one key for 32-bit and 64-bit programs (a key
+    // WOW64 shares, not redirects): the 64-bit view names it on every
+    // Windows, and is the only view on 32-bit Windows.
+    Win32Registry MachinePolicies{HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY};
     // Named as Windows reads a path, as AutoCAD looks for its files.
     Win32Files Files{PathRule::Windows};
     Win32Environment Env;
     Win32Shell Shell;
     Win32Clock Clock;
+    Win32EventLog Events;
 };
 
 }  // namespace plat::win32

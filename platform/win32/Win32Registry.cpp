@@ -89,7 +89,8 @@ private:
 
 bool Win32Registry::KeyExists(const std::string& path) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(root_, Widen(path).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(root_, Widen(path).c_str(), 0, KEY_READ | view_, &key) != ERROR_SUCCESS)
+        return false;
     RegCloseKey(key);
     return true;
 }
@@ -98,16 +99,31 @@ std::unique_ptr<RegKey> Win32Registry::OpenKey(const std::string& path, bool cre
     HKEY key = nullptr;
     LONG rc;
     if (create)
-        rc = RegCreateKeyExW(root_, Widen(path).c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
-                             nullptr, &key, nullptr);
+        rc = RegCreateKeyExW(root_, Widen(path).c_str(), 0, nullptr, 0,
+                             KEY_READ | KEY_WRITE | view_, nullptr, &key, nullptr);
     else
-        rc = RegOpenKeyExW(root_, Widen(path).c_str(), 0, KEY_READ, &key);
+        rc = RegOpenKeyExW(root_, Widen(path).c_str(), 0, KEY_READ | view_, &key);
     if (rc != ERROR_SUCCESS) return nullptr;
     return std::make_unique<Win32Key>(KeyHandle(key), path);
 }
 
 bool Win32Registry::DeleteKey(const std::string& path) {
-    const LONG rc = RegDeleteTreeW(root_, Widen(path).c_str());
+    const std::wstring wpath = Widen(path);
+    if (view_ == 0) {
+        const LONG rc = RegDeleteTreeW(root_, wpath.c_str());
+        return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+    }
+    // RegDeleteTreeW takes no view: empty the key through a handle opened in
+    // the view, then delete the key itself there.
+    HKEY key = nullptr;
+    LONG rc = RegOpenKeyExW(root_, wpath.c_str(), 0, KEY_ALL_ACCESS | view_, &key);
+    if (rc == ERROR_FILE_NOT_FOUND) return true;
+    if (rc != ERROR_SUCCESS) return false;
+    KeyHandle owner(key);
+    rc = RegDeleteTreeW(owner.Get(), nullptr);
+    owner.Close();
+    if (rc != ERROR_SUCCESS) return false;
+    rc = RegDeleteKeyExW(root_, wpath.c_str(), view_, 0);
     return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 

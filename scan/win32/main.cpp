@@ -7,6 +7,7 @@
 
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Console.h"
+#include "platform/win32/Win32Hives.h"
 #include "platform/win32/Win32Platform.h"
 #include "scan/Scanner.h"
 
@@ -21,7 +22,12 @@ int wmain(int argc, wchar_t** argv) {
     plat::win32::Win32Shell shell;
     plat::win32::Win32Clock clock;
     plat::win32::Win32Console console;
-    scan::ScanServices sys{files, currentUser, env, shell, clock, console};
+    plat::win32::Win32EventLog events;
+    // The profile list is the system's: the 64-bit view also for the 32-bit build.
+    plat::win32::Win32Registry localMachine(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
+    plat::win32::Win32HiveLoader hives;
+    scan::ScanServices sys{files,   currentUser, env,          shell, clock,
+                           console, events,      localMachine, hives};
     int code;
     try {
         code = scan::RunScanner(args, sys);

@@ -29,6 +29,8 @@ struct RecordingView : MainView {
     TOptions panel;
     TOptions PanelOptions() override { return panel; }
     void SetPanelOptions(const TOptions& options) override { panel = options; }
+    OptionPolicy locked;  // the boxes policy sets, as last shown
+    void SetPanelPolicy(const OptionPolicy& policy) override { locked = policy; }
     void SetPanelAutoStart(bool ticked) override { panel.AutoStart = ticked; }
     // The lines after the last installation report (its heading down to the
     // line that ends it: the empty line after the list, or "尚未安装AutoCAD."),

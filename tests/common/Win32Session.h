@@ -8,7 +8,7 @@
 struct Win32Session {
     plat::win32::Win32Services sys;
     RecordingView view;
-    Session session{
-        Services{sys.CurrentUser, sys.LocalMachine, sys.Files, sys.Env, sys.Shell, sys.Clock},
-        view};
+    Session session{Services{sys.CurrentUser, sys.LocalMachine, sys.MachinePolicies, sys.Files,
+                             sys.Env, sys.Shell, sys.Clock, sys.Events},
+                    view};
 };

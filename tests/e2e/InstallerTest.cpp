@@ -12,6 +12,28 @@ using plat::win32::Widen;
 namespace {
 
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tovrane";
+const char kEventSourceKey[] =
+    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Tovrane";
+
+// A value of the event source's key, with its type.
+std::optional<std::pair<DWORD, std::wstring>> SourceValue(const wchar_t* name) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(kEventSourceKey).c_str(), 0, KEY_READ, &h) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD type = 0, size = 0;
+    std::wstring data(512, L'\0');
+    size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+    const LONG rc =
+        RegQueryValueExW(h, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+    RegCloseKey(h);
+    if (rc != ERROR_SUCCESS) return std::nullopt;
+    if (type == REG_DWORD)
+        return std::make_pair(type, std::to_wstring(*reinterpret_cast<DWORD*>(data.data())));
+    data.resize(size / sizeof(wchar_t));
+    while (!data.empty() && data.back() == L'\0') data.pop_back();
+    return std::make_pair(type, data);
+}
 
 bool Exists(const std::string& path) {
     return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -41,6 +63,18 @@ TEST(Installer, InstallsAndUninstallsOnlyItsOwnFiles) {
     EXPECT_EQ(RunAndWait("\"" + dir + "\\TovraneScan.exe\" --help"), 0u);
     EXPECT_TRUE(Exists(menu)) << menu;
     EXPECT_TRUE(KeyExists(kUninstallKey));
+    // The event source: the installed program's message table, three types.
+    EXPECT_EQ(
+        SourceValue(L"EventMessageFile"),
+        std::make_optional(std::make_pair(DWORD{REG_EXPAND_SZ}, Widen(dir + "\\Tovrane.exe"))));
+    EXPECT_EQ(SourceValue(L"TypesSupported"),
+              std::make_optional(std::make_pair(DWORD{REG_DWORD}, std::wstring(L"7"))));
+    // The Group Policy template and the fleet scripts beside the programs.
+    for (const char* file :
+         {"PolicyDefinitions\\Tovrane.admx", "PolicyDefinitions\\en-US\\Tovrane.adml",
+          "PolicyDefinitions\\zh-CN\\Tovrane.adml", "deploy\\Detect-TovraneFindings.ps1",
+          "deploy\\Tovrane-Subscription.xml"})
+        EXPECT_TRUE(Exists(dir + "\\" + file)) << file;
 
     // The installed program runs and makes files of its own.
     App app({dir, {}, dir + "\\Tovrane.exe"});
@@ -59,12 +93,15 @@ TEST(Installer, InstallsAndUninstallsOnlyItsOwnFiles) {
     EXPECT_TRUE(WaitFor([&] { return !Exists(dir + "\\uninstall.exe"); }, 10s));
     EXPECT_FALSE(Exists(menu));
     EXPECT_FALSE(Exists(startup));
+    EXPECT_FALSE(KeyExists(kEventSourceKey));
+    EXPECT_FALSE(Exists(dir + "\\PolicyDefinitions"));
+    EXPECT_FALSE(Exists(dir + "\\deploy"));
     EXPECT_EQ(ReadBytes(dir + "\\Log.txt"), std::optional<std::string>("\r\nrecord\" \r\n"));
     RemoveTree(dir);
     ClearStoredOptions();
 }
 
-TEST(Installer, ThePortableZipHoldsBothPrograms) {
+TEST(Installer, ThePortableZipHoldsBothProgramsThePolicyTemplateAndTheScripts) {
     const auto zip = ReadBytes(BinDir() + "..\\Tovrane-" TOVRANE_VERSION "-portable.zip");
     ASSERT_TRUE(zip);
     auto u16 = [&](size_t at) {
@@ -80,5 +117,10 @@ TEST(Installer, ThePortableZipHoldsBothPrograms) {
         names.push_back(zip->substr(at + 46, u16(at + 28)));
         at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Tovrane.exe", "TovraneScan.exe", "README.txt"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{
+                  "Tovrane.exe", "TovraneScan.exe", "README.txt", "PolicyDefinitions/Tovrane.admx",
+                  "PolicyDefinitions/en-US/Tovrane.adml", "PolicyDefinitions/zh-CN/Tovrane.adml",
+                  "deploy/Detect-TovraneFindings.ps1", "deploy/Detect-TovraneInstalled.ps1",
+                  "deploy/Remediate-TovraneFindings.ps1", "deploy/Tovrane-Subscription.xml"}));
 }

@@ -218,6 +218,8 @@ TEST_F(ScannerRun, AFindingWhoseFolderEndsInADotOrASpaceIsMovedThereAndNowhereEl
         RunScan("\"" + odd + "\" --move-aside --manifest odd.txt --json odd.json", work);
     EXPECT_EQ(r.code, 1u) << r.raw;
     Lines moved;
+    // What each finding's indented lines say about its move (the lines that
+    // explain the verdict are not about the move).
     for (const std::string& l : r.lines)
         if (l.rfind("  moved", 0) == 0) moved.push_back(l);
     std::sort(moved.begin(), moved.end());

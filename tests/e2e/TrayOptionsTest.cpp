@@ -1,5 +1,7 @@
 // Resident in the tray, options that persist, start with Windows: through the
 // real window, its tray callbacks and its message boxes.
+#include <windows.h>
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -45,9 +47,15 @@ void DeleteOptionsKeyIn(REGSAM view) {
     RegCloseKey(h);
 }
 
+void ClearPolicies() {
+    Registry::DeleteTree(kPolicyKey, HKEY_LOCAL_MACHINE);
+    Registry::DeleteTree(kPolicyKey, HKEY_CURRENT_USER);
+}
+
 struct TrayWindow : ::testing::Test {
     void SetUp() override {
         ClearStoredOptions();
+        ClearPolicies();
         if (const std::optional<REGSAM> other = OtherView()) DeleteOptionsKeyIn(*other);
         Registry::DeleteTree(kAutoCadKey);
         DeleteFileW(Widen(StartupLink()).c_str());
@@ -58,6 +66,7 @@ struct TrayWindow : ::testing::Test {
     }
     void TearDown() override {
         ClearStoredOptions();
+        ClearPolicies();
         Registry::DeleteTree(kAutoCadKey);
         DeleteFileW(Widen(StartupLink()).c_str());
         RemoveTree(work);
@@ -275,4 +284,107 @@ TEST_F(TrayWindow, ExplorerRestartGetsTheIconBackIntoTheNewTray) {
     SendNotifyMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     EXPECT_TRUE(WaitFor([&] { return app.TrayIconShown(); }));
     EXPECT_TRUE(app.ClickTrayIcon());
+}
+
+namespace {
+
+struct TipSearch {
+    DWORD pid;
+    std::vector<HWND> tips;
+};
+
+BOOL CALLBACK CollectTip(HWND h, LPARAM lp) {
+    auto* s = reinterpret_cast<TipSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(h, &owner);
+    wchar_t cls[64] = {};
+    GetClassNameW(h, cls, 64);
+    if (owner == s->pid && std::wstring(cls) == TOOLTIPS_CLASSW) s->tips.push_back(h);
+    return TRUE;
+}
+
+// The tools of the program's tooltip windows: (id, text) of each, read
+// through memory in the program's process (the messages carry pointers).
+std::vector<std::pair<UINT_PTR, std::string>> TooltipTools(DWORD pid) {
+    TipSearch search{pid, {}};
+    EnumWindows(CollectTip, reinterpret_cast<LPARAM>(&search));
+    const std::vector<HWND>& tips = search.tips;
+    std::vector<std::pair<UINT_PTR, std::string>> tools;
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return tools;
+    const SIZE_T textBytes = 256 * sizeof(wchar_t);
+    char* remote = static_cast<char*>(VirtualAllocEx(
+        process, nullptr, sizeof(TOOLINFOW) + textBytes, MEM_COMMIT, PAGE_READWRITE));
+    for (HWND tip : tips) {
+        const LRESULT n = SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n && remote; ++i) {
+            TOOLINFOW ti = {};
+            ti.cbSize = sizeof ti;
+            ti.lpszText = reinterpret_cast<LPWSTR>(remote + sizeof(TOOLINFOW));
+            WriteProcessMemory(process, remote, &ti, sizeof ti, nullptr);
+            if (!SendMessageW(tip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i),
+                              reinterpret_cast<LPARAM>(remote)))
+                continue;
+            ReadProcessMemory(process, remote, &ti, sizeof ti, nullptr);
+            wchar_t text[256] = {};
+            ReadProcessMemory(process, remote + sizeof(TOOLINFOW), text,
+                              textBytes - sizeof(wchar_t), nullptr);
+            tools.push_back({ti.uId, plat::win32::Narrow(text)});
+        }
+    }
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return tools;
+}
+
+}  // namespace
+
+TEST_F(TrayWindow, OptionsSetByPolicyAreDisabledWithTheirTooltipAndNeverApplied) {
+    StoreOptions(TOptions{false, false, true, false});
+    Registry::SetDword(kPolicyKey, "AutoKill", 0, HKEY_LOCAL_MACHINE);
+    Registry::SetDword(kPolicyKey, "AutoKill", 1, HKEY_CURRENT_USER);  // the machine's wins
+    Registry::SetDword(kPolicyKey, "AutoHide", 1, HKEY_CURRENT_USER);
+    {
+        App app({work, {}});
+        HWND w = app.Window();
+        ASSERT_TRUE(w);
+        app.Press(">");
+        ASSERT_TRUE(WaitFor([&] { return app.Width() == 703; }));
+        const struct {
+            const char* caption;
+            bool enabled;
+            LRESULT check;
+        } boxes[] = {{"随系统启动", true, BST_UNCHECKED},
+                     {"启动后自动开启保护", true, BST_UNCHECKED},
+                     {"保护时主动杀毒", false, BST_UNCHECKED},
+                     {"启动保护后自动隐藏", false, BST_CHECKED}};
+        for (const auto& b : boxes) {
+            HWND box = FindChild(w, b.caption);
+            ASSERT_TRUE(box) << b.caption;
+            EXPECT_EQ(IsWindowEnabled(box) != 0, b.enabled) << b.caption;
+            EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), b.check) << b.caption;
+        }
+        std::vector<std::pair<UINT_PTR, std::string>> tips;
+        for (const auto& [id, text] : TooltipTools(app.Pid()))
+            if (text == kPolicyTip) tips.push_back({id, text});
+        EXPECT_EQ(tips, (std::vector<std::pair<UINT_PTR, std::string>>{
+                            {IDC_CB_Option + 2, kPolicyTip}, {IDC_CB_Option + 3, kPolicyTip}}));
+
+        Click(FindChild(w, "启动后自动开启保护"));
+        app.Press("应用");
+        EXPECT_TRUE(WaitFor([] {
+            return Registry::GetDword(kOptionsKey, "AutoProtect", HKEY_LOCAL_MACHINE) ==
+                   std::optional<DWORD>(1);
+        }));
+        // The stored values stay the user's, not the policy's.
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoKill", HKEY_LOCAL_MACHINE),
+                  std::optional<DWORD>(1));
+        EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoHide", HKEY_LOCAL_MACHINE),
+                  std::optional<DWORD>(0));
+        app.Press("退 出 程 序");
+        ASSERT_TRUE(app.WaitForExit());
+    }
+    EXPECT_EQ(Registry::GetDword(kOptionsKey, "AutoKill", HKEY_LOCAL_MACHINE),
+              std::optional<DWORD>(1));
 }

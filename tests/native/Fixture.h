@@ -17,8 +17,10 @@ struct SessionFixture {
     plat::memory::MemoryEnvironment env;
     plat::memory::MemoryShell shell{&fs};
     plat::memory::MemoryClock clock;
+    plat::memory::MemoryEventLog events;
     RecordingView view;
-    Session session{Services{reg, machine, fs, env, shell, clock}, view};
+    // One view of HKEY_LOCAL_MACHINE holds the policies too.
+    Session session{Services{reg, machine, machine, fs, env, shell, clock, events}, view};
 
     SessionFixture() {
         session.Log.SetLogFileName("Log.txt");

@@ -199,3 +199,103 @@ TEST(RegistryPlaces, AreTheDocumentedOnes) {
     EXPECT_STREQ(kOptionsKey, "Software\\Pellworth\\Tovrane");
     EXPECT_STREQ(kAutoCadKey, "Software\\Autodesk\\AutoCAD");
 }
+
+namespace {
+
+// Where a policy value comes from, for each case of the precedence table.
+enum class PolicyAt { None, Machine, User, Both, OtherType };
+
+struct PolicyFixture : SessionFixture, ::testing::Test {
+    // Every option stored as 0 in the machine-wide key.
+    PolicyFixture() {
+        for (const OptionValue& o : kOptionValues)
+            machine.SetValue(kOptionsKey, o.name, ValueType::Dword, "0");
+    }
+    void SetPolicy(PolicyAt at, const char* name) {
+        switch (at) {
+            case PolicyAt::None:
+                break;
+            case PolicyAt::Machine:
+                machine.SetValue(kPolicyKey, name, ValueType::Dword, "1");
+                break;
+            case PolicyAt::User:
+                reg.SetValue(kPolicyKey, name, ValueType::Dword, "1");
+                break;
+            case PolicyAt::Both:  // the machine's wins
+                machine.SetValue(kPolicyKey, name, ValueType::Dword, "1");
+                reg.SetValue(kPolicyKey, name, ValueType::Dword, "0");
+                break;
+            case PolicyAt::OtherType:  // sets nothing
+                machine.SetValue(kPolicyKey, name, ValueType::Sz, "1");
+                break;
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(PolicyFixture, PolicyWinsForEachOptionFromTheMachineThenTheUser) {
+    const struct {
+        PolicyAt at;
+        bool set;
+    } sources[] = {{PolicyAt::None, false},
+                   {PolicyAt::Machine, true},
+                   {PolicyAt::User, true},
+                   {PolicyAt::Both, true},
+                   {PolicyAt::OtherType, false}};
+    for (size_t row = 0; row < kOptionCount; ++row) {
+        for (const auto& source : sources) {
+            machine.DeleteKey(kPolicyKey);
+            reg.DeleteKey(kPolicyKey);
+            SetPolicy(source.at, kOptionValues[row].name);
+            LoadSessionOptions(session);
+            const std::string what = std::string(kOptionValues[row].name) + " policy case " +
+                                     std::to_string(static_cast<int>(source.at));
+            for (size_t other = 0; other < kOptionCount; ++other) {
+                const bool expectSet = other == row && source.set;
+                EXPECT_EQ(session.Proc.Policy.Sets(other), expectSet) << what;
+                EXPECT_EQ(session.Proc.Options.*kOptionValues[other].field, expectSet) << what;
+                // The stored value is what the key holds, whatever policy says.
+                EXPECT_FALSE(session.Proc.StoredOptions.*kOptionValues[other].field) << what;
+            }
+            OptionsToPanel(session);
+            EXPECT_EQ(view.locked.set, session.Proc.Policy.set) << what;
+            EXPECT_EQ(view.panel.*kOptionValues[row].field, source.set) << what;
+        }
+    }
+}
+
+TEST_F(PolicyFixture, ApplyNeverWritesThePolicysValueAndKeepsTheStoredOne) {
+    SetPolicy(PolicyAt::Machine, "AutoKill");
+    SetPolicy(PolicyAt::User, "AutoHide");
+    LoadSessionOptions(session);
+    OptionsToPanel(session);
+    EXPECT_EQ(Flags(view.panel), "0011");
+    // The user ticks every box there is; the two that policy sets are
+    // disabled, but even a tick there must not reach the registry.
+    view.panel = TOptions{true, true, true, true};
+    view.panel.AutoStart = false;
+    ApplyOptionsCommand(session);
+    EXPECT_EQ(All(machine), "0100");  // AutoKill and AutoHide stay 0 as stored
+    EXPECT_EQ(Flags(session.Proc.Options), "0111");
+    SaveSessionOptions(session);  // the end of the program writes the same
+    EXPECT_EQ(All(machine), "0100");
+
+    // Once the policy goes, the user's own values come back.
+    machine.DeleteKey(kPolicyKey);
+    reg.DeleteKey(kPolicyKey);
+    LoadSessionOptions(session);
+    EXPECT_EQ(Flags(session.Proc.Options), "0100");
+    OptionsToPanel(session);
+    EXPECT_TRUE(view.locked.set.none());
+}
+
+TEST_F(PolicyFixture, FirstRunUnderPolicyStoresTheFirstRunValueNotThePolicys) {
+    machine.DeleteKey(kOptionsKey);
+    machine.SetValue(kPolicyKey, "AutoKill", ValueType::Dword, "0");
+    LoadSessionOptions(session);
+    EXPECT_EQ(Flags(session.Proc.Options), "0000");
+    view.panel = session.Proc.Options;
+    ApplyOptionsCommand(session);
+    EXPECT_EQ(All(machine), "0010");
+}

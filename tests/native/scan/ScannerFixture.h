@@ -67,7 +67,10 @@ struct ScannerFixture {
     plat::memory::MemoryShell shell{&fs};
     plat::memory::MemoryClock clock;
     plat::memory::MemoryConsole console;
-    scan::ScanServices sys{fs, reg, env, shell, clock, console};
+    plat::memory::MemoryEventLog events;
+    plat::memory::MemoryRegistry machine;
+    plat::memory::MemoryHiveLoader hives;
+    scan::ScanServices sys{fs, reg, env, shell, clock, console, events, machine, hives};
 
     int Scan(const std::vector<std::string>& args) {
         console.text.clear();
