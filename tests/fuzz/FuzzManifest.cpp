@@ -64,7 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plat::memory::MemoryShell shell(&files);
     plat::memory::MemoryClock clock;
     plat::memory::MemoryConsole console;
-    scan::ScanServices sys{files, registry, env, shell, clock, console};
+    plat::memory::MemoryEventLog events;
+    plat::memory::MemoryRegistry machine;
+    plat::memory::MemoryHiveLoader hives;
+    scan::ScanServices sys{files, registry, env, shell, clock, console, events, machine, hives};
     scan::RunScanner({"--undo", "C:\\m.txt"}, sys);
     for (const std::string& path : taken)
         if (files.Bytes(path).value_or("") != "taken") std::abort();  // never replaced
