@@ -120,6 +120,8 @@ struct BenchConsole : plat::Console {
         mbAtEnd = mb;
     }
     bool Interrupted() override { return false; }
+    bool StopOn(const std::string&) override { return false; }
+    void WaitForKey() override {}
 };
 
 // A clock that moves a second per reading, so that every progress tick shows.

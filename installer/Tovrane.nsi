@@ -18,6 +18,12 @@ Unicode true
 ; The event source of both programs. One source, one message file: Tovrane.exe
 ; (TovraneScan.exe carries the same message table, so either would do).
 !define EVENTLOG_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\Tovrane"
+; "用 Tovrane 扫描" on drives and folders in Explorer (per machine): the scanner
+; in a console window of its own, in Chinese, that waits for a key at the end.
+; "%1\." names the folder itself (E:\ would end in a backslash that the next
+; quote would escape; the scanner reads the "." away).
+!define EXPLORER_VERB "TovraneScan"
+!define EXPLORER_CAPTION "用 Tovrane 扫描"
 ; The exit button of the main window (app/Controls.h): a running copy ends
 ; through it, stopping its protection and saving its options.
 !define IDC_BTN_EXIT 210
@@ -92,6 +98,13 @@ Function un.onInit
 !endif
 FunctionEnd
 
+!macro EXPLORER_ENTRY class
+  WriteRegStr HKCR "${class}\shell\${EXPLORER_VERB}" "" "${EXPLORER_CAPTION}"
+  WriteRegStr HKCR "${class}\shell\${EXPLORER_VERB}" "Icon" "$INSTDIR\TovraneScan.exe"
+  WriteRegStr HKCR "${class}\shell\${EXPLORER_VERB}\command" "" \
+      '"$INSTDIR\TovraneScan.exe" --lang zh --pause "%1\."'
+!macroend
+
 Section "Tovrane"
   Call CloseRunningCopy
   SetOutPath "$INSTDIR"
@@ -126,6 +139,8 @@ Section "Tovrane"
   ; Information, warning and error events (EVENTLOG_*_TYPE 1 | 2 | 4).
   WriteRegExpandStr HKLM "${EVENTLOG_KEY}" "EventMessageFile" "$INSTDIR\Tovrane.exe"
   WriteRegDWORD HKLM "${EVENTLOG_KEY}" "TypesSupported" 7
+  !insertmacro EXPLORER_ENTRY "Drive"
+  !insertmacro EXPLORER_ENTRY "Directory"
 SectionEnd
 
 ; Removes what the installer put there, and the startup shortcut of the
@@ -136,6 +151,8 @@ Section "Uninstall"
   SetShellVarContext current
   Delete "$SMSTARTUP\Tovrane.lnk"
   SetShellVarContext all
+  DeleteRegKey HKCR "Drive\shell\${EXPLORER_VERB}"
+  DeleteRegKey HKCR "Directory\shell\${EXPLORER_VERB}"
   Delete "$INSTDIR\Tovrane.exe"
   Delete "$INSTDIR\TovraneScan.exe"
   Delete "$INSTDIR\uninstall.exe"

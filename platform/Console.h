@@ -16,8 +16,14 @@ public:
     // an empty text clears it. Does nothing when redirected.
     virtual void Progress(const std::string& line) = 0;
     // True once the user asked the program to stop (Ctrl+C, Ctrl+Break, the
-    // console closing).
+    // console closing), or the program that started it did (StopOn).
     virtual bool Interrupted() = 0;
+    // A named event that the starting program sets to ask for the same stop;
+    // false when no such event exists.
+    virtual bool StopOn(const std::string& eventName) = 0;
+    // On a console: waits until the user presses a key (a console window a
+    // program was started in closes when it ends).
+    virtual void WaitForKey() = 0;
 };
 
 }  // namespace plat

@@ -57,6 +57,9 @@ public:
     virtual std::optional<std::string> GetVar(const std::string& name) = 0;
     // Full path of the running program's file.
     virtual std::string ExeFilePath() = 0;
+    // The user's language for the programs' texts: true where Windows shows
+    // Chinese (the user's UI language is Chinese).
+    virtual bool ChineseUi() = 0;
 };
 
 class Shell {

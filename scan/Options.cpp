@@ -27,6 +27,11 @@ const char kUsage[] =
     "                   Tovrane's guards and AutoCAD's own defences\n"
     "  --all-users      with --profiles, elevated: the profiles of every local user,\n"
     "                   loading the registry of each who is not logged on\n"
+    "  --lang zh|en     the report's language (default: the user's Windows language)\n"
+    "  --pause          wait for a key before ending (when started in a console of\n"
+    "                   its own, as from Explorer)\n"
+    "  --stop-event NAME  stop between two files, as Ctrl+C does, once the named\n"
+    "                   event is set (by the program that started the scan)\n"
     "Exit code: 0 nothing found, 1 something found, 2 the walk could not finish or\n"
     "an action failed. Every move is recorded in Log.txt.\n";
 
@@ -98,6 +103,22 @@ bool ParseArgs(const std::vector<std::string>& args, ScanOptions& o, std::string
             if (!takeValue(o.undo)) return false;
         } else if (name == "--json") {
             if (!takeValue(o.json)) return false;
+        } else if (name == "--pause" && !hasValue) {
+            o.pause = true;
+        } else if (name == "--lang" || name == "--stop-event") {
+            if (!hasValue && i + 1 < args.size()) {
+                value = args[++i];
+                hasValue = true;
+            }
+            if (name == "--lang" && value != "zh" && value != "en") {
+                error = "--lang takes zh or en";
+                return false;
+            }
+            if (name == "--stop-event" && value.empty()) {
+                error = "--stop-event needs an event name";
+                return false;
+            }
+            (name == "--lang" ? o.lang : o.stopEvent) = value;
         } else {
             error = "unknown option " + a;
             return false;

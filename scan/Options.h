@@ -14,9 +14,12 @@ struct ScanOptions {
     bool profiles = false;
     bool allUsers = false;  // with profiles: every local user's, not only this user's
     bool help = false;
-    std::string manifest;  // --manifest FILE
-    std::string undo;      // --undo MANIFEST
-    std::string json;      // --json FILE
+    std::string manifest;   // --manifest FILE
+    std::string undo;       // --undo MANIFEST
+    std::string json;       // --json FILE
+    std::string lang;       // --lang zh|en; empty: the user's UI language
+    bool pause = false;     // --pause: wait for a key at the end (a console of its own)
+    std::string stopEvent;  // --stop-event NAME: the starting program's stop request
 };
 
 extern const char kUsage[];

@@ -85,6 +85,50 @@ std::vector<std::string> FindingDetails(const Finding& f) {
     return out;
 }
 
+std::string ChineseVerdict(const std::string& verdict) {
+    static const std::pair<const char*, const char*> kWords[] = {
+        {"compiled AutoLISP", "编译的AutoLISP程序"},
+        {"spreads itself", "会自我传播的病毒代码"},
+        {kVerdictStartupFile, "启动文件(可能属于插件)"},
+        {kVerdictNotAnImage, "伪装成图片的文件"},
+    };
+    for (const auto& [english, chinese] : kWords)
+        if (verdict == english) return chinese;
+    return verdict;
+}
+
+std::string ChineseFindingLine(const std::string& path, const std::string& verdict) {
+    return "发现可疑文件: " + path + " (" + ChineseVerdict(verdict) + ")";
+}
+
+std::string ChineseFindingLine(const Finding& f) {
+    return ChineseFindingLine(f.path, f.judgement.verdict) +
+           (f.note == "content not read" ? " 内容无法读取" : "");
+}
+
+std::string ChineseProblem(const std::string& problem) {
+    static const std::pair<const char*, const char*> kStarts[] = {
+        {"cannot read the folder: ", "无法读取文件夹: "},
+        {"cannot read the file: ", "无法读取文件: "},
+        {"the listing stopped early: ", "文件夹列表中途中断: "},
+        {"not found", "找不到"},
+        {"a file, not a folder", "这是文件, 不是文件夹"},
+        {"vanished during the walk", "扫描时文件已消失"},
+    };
+    for (const auto& [english, chinese] : kStarts)
+        if (problem.compare(0, std::char_traits<char>::length(english), english) == 0)
+            return chinese + problem.substr(std::char_traits<char>::length(english));
+    return problem;
+}
+
+std::string ChineseSummary(std::uint64_t folders, std::uint64_t files, std::uint64_t findings,
+                           std::uint64_t errors) {
+    return "共扫描" + std::to_string(folders) + "个文件夹, " + std::to_string(files) + "个文件; " +
+           (findings ? "发现" + std::to_string(findings) + "个可疑文件"
+                     : std::string("未发现可疑文件")) +
+           (errors ? ", " + std::to_string(errors) + "处无法读取" : std::string()) + ".";
+}
+
 std::string Count(std::uint64_t n, const std::string& one, const std::string& many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }

@@ -97,10 +97,15 @@ bool ScanRun::ReserveManifest() {
         manifestPath_ = sys_.Files.FullPath(o_.manifest);
         const plat::IoResult r = sys_.Files.WriteFile(manifestPath_, empty, false);
         if (r.Ok()) return true;
-        sys_.Line("error: cannot write the manifest " + manifestPath_ + ": " +
-                  (r.status == plat::IoStatus::Exists ? std::string("the file exists already")
-                                                      : Describe(r)) +
-                  ". Nothing was scanned.");
+        const std::string why = r.status == plat::IoStatus::Exists
+                                    ? std::string("the file exists already")
+                                    : Describe(r);
+        sys_.Say(
+            "error: cannot write the manifest " + manifestPath_ + ": " + why +
+                ". Nothing was scanned.",
+            "错误: 无法写入清单文件" + manifestPath_ + ": " +
+                (r.status == plat::IoStatus::Exists ? std::string("文件已存在") : Describe(r)) +
+                " 未进行扫描.");
         return false;
     }
     // Never over an earlier run's manifest.
@@ -110,13 +115,15 @@ bool ScanRun::ReserveManifest() {
         const plat::IoResult r = sys_.Files.WriteFile(manifestPath_, empty, false);
         if (r.Ok()) return true;
         if (r.status != plat::IoStatus::Exists) {
-            sys_.Line("error: cannot write the manifest " + manifestPath_ + ": " + Describe(r) +
-                      ". Nothing was scanned; name another place with --manifest.");
+            sys_.Say("error: cannot write the manifest " + manifestPath_ + ": " + Describe(r) +
+                         ". Nothing was scanned; name another place with --manifest.",
+                     "错误: 无法写入清单文件" + manifestPath_ + ": " + Describe(r) +
+                         " 未进行扫描; 请用 --manifest 指定其他位置.");
             return false;
         }
     }
-    sys_.Line(
-        "error: too many manifests of this second in the current folder. Nothing was scanned.");
+    sys_.Say("error: too many manifests of this second in the current folder. Nothing was scanned.",
+             "错误: 当前文件夹中这一秒的清单文件太多. 未进行扫描.");
     return false;
 }
 
@@ -128,8 +135,9 @@ bool ScanRun::SaveManifest() {
     plat::IoResult r = sys_.Files.WriteFile(temp, FormatManifest(manifest_), true);
     if (r.Ok()) r = sys_.Files.Move(temp, manifestPath_, true);
     if (r.Ok()) return true;
-    sys_.Line("error: cannot update the manifest " + manifestPath_ + ": " + Sentence(Describe(r)) +
-              " Nothing more is moved.");
+    sys_.Say("error: cannot update the manifest " + manifestPath_ + ": " + Sentence(Describe(r)) +
+                 " Nothing more is moved.",
+             "错误: 无法更新清单文件" + manifestPath_ + ": " + Describe(r) + " 不再移开任何文件.");
     actionFailed_ = true;
     recording_ = false;
     return false;
@@ -148,21 +156,25 @@ void ScanRun::OnTick(const WalkCounts& c) {
 }
 
 void ScanRun::OnError(const std::string& path, const std::string& problem) {
-    sys_.Line("error: " + path + ": " + problem);
+    sys_.Say("error: " + path + ": " + problem, "错误: " + path + ": " + ChineseProblem(problem));
     if (keepJson_)
         jsonErrors_.push_back("{\"path\": " + JsonString(path) +
                               ", \"error\": " + JsonString(problem) + "}");
 }
 
 void ScanRun::OnFinding(const Finding& f) {
-    sys_.Line(FindingLine(f));
-    for (const std::string& line : FindingDetails(f)) sys_.Line(line);
+    if (sys_.Chinese) {
+        sys_.Line(ChineseFindingLine(f));
+    } else {
+        sys_.Line(FindingLine(f));
+        for (const std::string& line : FindingDetails(f)) sys_.Line(line);
+    }
     std::string json;
     const std::vector<std::string> found = {f.path, f.judgement.verdict, f.judgement.rule,
                                             std::to_string(f.size)};
     if (o_.moveAside) {
         if (o_.judgedOnly && !f.judgement.judged) {
-            sys_.Line("  not moved: not judged");
+            sys_.Say("  not moved: not judged", "  未移开: 未判定为病毒(可能属于插件)");
             json += ", \"not_moved\": \"not judged\"";
             FindingEvent(events::kScanFinding, found);
         } else {
@@ -210,13 +222,14 @@ void ScanRun::OnFinding(const Finding& f) {
 void ScanRun::MoveFinding(const Finding& f, std::string& json) {
     // Once stopped, or once a move cannot be recorded, nothing more is moved.
     if (sys_.Console.Interrupted()) {
-        sys_.Line("  not moved: interrupted");
+        sys_.Say("  not moved: interrupted", "  未移开: 扫描已中止");
         FindingEvent(events::kScanFinding,
                      {f.path, f.judgement.verdict, f.judgement.rule, std::to_string(f.size)});
         return;
     }
     if (!recording_) {
-        sys_.Line("  not moved: its move cannot be recorded in the manifest");
+        sys_.Say("  not moved: its move cannot be recorded in the manifest",
+                 "  未移开: 无法记入清单文件");
         json += ", \"move_error\": \"not recorded\"";
         FindingEvent(events::kScanNotMoved, {f.path, "its move cannot be recorded"});
         return;
@@ -224,7 +237,8 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
     // A name the manifest cannot hold (Windows makes none such, other
     // systems' shares may) is not moved: its move could not be undone.
     if (!IsPlainPath(f.path + "_")) {
-        sys_.Line("  not moved: its name holds characters a manifest cannot record");
+        sys_.Say("  not moved: its name holds characters a manifest cannot record",
+                 "  未移开: 文件名含有清单文件无法记录的字符");
         json += ", \"move_error\": \"name not recordable\"";
         FindingEvent(events::kScanNotMoved, {f.path, "its name cannot be recorded"});
         return;
@@ -246,7 +260,8 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
                                                   f.size, f.headCrc, f.attributes, false});
         if (!SaveManifest()) {
             manifest_.entries.resize(first);
-            sys_.Line("  not moved: its move cannot be recorded in the manifest");
+            sys_.Say("  not moved: its move cannot be recorded in the manifest",
+                     "  未移开: 无法记入清单文件");
             json += ", \"move_error\": \"not recorded\"";
             FindingEvent(events::kScanNotMoved, {f.path, "its move cannot be recorded"});
             return;
@@ -267,7 +282,7 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
     manifest_.entries.resize(first);
     manifest_.entries.insert(manifest_.entries.end(), done.begin(), done.end());
     if (!m.keptOlder.empty()) {
-        sys_.Line("  older backup kept as " + m.keptOlder);
+        sys_.Say("  older backup kept as " + m.keptOlder, "  旧备份另存为:" + m.keptOlder);
         log_->AddLog("Backup Kept", m.keptOlder);
         json += ", \"older_backup_kept_as\": " + JsonString(m.keptOlder);
     }
@@ -277,7 +292,11 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
                  ? "the older backup " + m.backup + " cannot be kept under another name"
                  : "it cannot be renamed to " + m.backup) +
             ": " + Describe(m.why);
-        sys_.Line("  not moved: " + why);
+        sys_.Say("  not moved: " + why, "  未移开: " +
+                                            (m.failure == MoveAsideResult::Failure::KeepOlder
+                                                 ? "旧备份" + m.backup + "无法另存"
+                                                 : "无法改名为" + m.backup) +
+                                            ": " + Describe(m.why));
         if (m.failure == MoveAsideResult::Failure::KeepOlder)
             log_->AddLog("Backup Keep Fail", m.backup);
         log_->AddLog("KillFile Faile", f.path);
@@ -288,8 +307,9 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
         return;
     }
     ++moved_;
-    sys_.Line("  moved aside to " + m.backup +
-              (f.attributes & plat::kAttrReadOnly ? " (read-only, attributes kept)" : ""));
+    sys_.Say("  moved aside to " + m.backup +
+                 (f.attributes & plat::kAttrReadOnly ? " (read-only, attributes kept)" : ""),
+             "  已移开到: " + m.backup);
     log_->AddLog("KillFile", f.path);
     FindingEvent(events::kScanMoved, {f.path, m.backup, f.judgement.verdict, f.judgement.rule});
     json += ", \"moved_to\": " + JsonString(m.backup);
@@ -323,7 +343,8 @@ bool ScanRun::WriteJson(const std::vector<std::string>& roots, const WalkCounts&
     const std::string path = sys_.Files.FullPath(o_.json);
     const plat::IoResult r = sys_.Files.WriteFile(path, text, true);
     if (r.Ok()) return true;
-    sys_.Line("error: cannot write " + path + ": " + Describe(r));
+    sys_.Say("error: cannot write " + path + ": " + Describe(r),
+             "错误: 无法写入" + path + ": " + Describe(r));
     return false;
 }
 
@@ -340,11 +361,13 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
     events.finding = [this](const Finding& f) { OnFinding(f); };
     events.error = [this](const std::string& p, const std::string& e) { OnError(p, e); };
     events.revisit = [this](const std::string& p) {
-        sys_.Line("skipped: " + p + ": a folder visited before (a link)");
+        sys_.Say("skipped: " + p + ": a folder visited before (a link)",
+                 "跳过: " + p + ": 已扫描过的文件夹(链接)");
         if (keepJson_) jsonRevisits_.push_back(JsonString(p));
     };
     events.notFollowed = [this](const std::string& p, const std::string& target) {
-        sys_.Line("skipped: " + p + ": a link to " + target + ", not followed");
+        sys_.Say("skipped: " + p + ": a link to " + target + ", not followed",
+                 "跳过: " + p + ": 指向" + target + "的链接, 未进入");
         if (keepJson_)
             jsonNotFollowed_.push_back("{\"path\": " + JsonString(p) +
                                        ", \"target\": " + JsonString(target) + "}");
@@ -355,7 +378,7 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
     bool walked = true;
     for (const std::string& root : roots) {
         if (walker.Interrupted()) break;
-        sys_.Line("Scanning " + root);
+        sys_.Say("Scanning " + root, "正在扫描 " + root);
         if (log_) log_->AddLog("Scan folder", root);
         walked = walker.Walk(root) && walked;
     }
@@ -363,14 +386,17 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
     const std::uint64_t ms = sys_.Clock.Milliseconds() - start_;
     const WalkCounts& c = walker.Counts();
     const bool interrupted = walker.Interrupted() || sys_.Console.Interrupted();
-    if (interrupted) sys_.Line("interrupted");
-    sys_.Line("Summary: " + Count(c.folders, "folder", "folders") + ", " +
-              Count(c.files, "file", "files") + ", " + Count(c.findings, "finding", "findings") +
-              ", " + Count(c.errors, "error", "errors") + ", " + Seconds(ms) +
-              (interrupted ? " (interrupted)" : ""));
+    if (interrupted) sys_.Say("interrupted", "扫描已中止");
+    sys_.Say("Summary: " + Count(c.folders, "folder", "folders") + ", " +
+                 Count(c.files, "file", "files") + ", " + Count(c.findings, "finding", "findings") +
+                 ", " + Count(c.errors, "error", "errors") + ", " + Seconds(ms) +
+                 (interrupted ? " (interrupted)" : ""),
+             ChineseSummary(c.folders, c.files, c.findings, c.errors) +
+                 (interrupted ? " (已中止)" : ""));
     if (log_) {
-        sys_.Line("Moved aside: " + Count(static_cast<std::uint64_t>(moved_), "file", "files") +
-                  "; manifest: " + manifestPath_);
+        sys_.Say("Moved aside: " + Count(static_cast<std::uint64_t>(moved_), "file", "files") +
+                     "; manifest: " + manifestPath_,
+                 "已移开" + std::to_string(moved_) + "个文件; 清单文件: " + manifestPath_);
         if (moved_ > 0)
             log_->AddLog(std::to_string(moved_) + " virus found.", "");
         else
@@ -390,6 +416,28 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
 
 }  // namespace
 
+namespace {
+
+int Dispatch(const ScanOptions& o, ScanServices& sys) {
+    if (!o.undo.empty()) return RunUndo(sys, sys.Files.FullPath(o.undo));
+    if (o.profiles && o.allUsers)
+        ShowAllUsersProfiles(sys);
+    else if (o.profiles)
+        ShowProfiles(sys);
+    std::vector<std::string> roots;
+    for (const std::string& p : o.paths) roots.push_back(sys.Files.FullPath(p));
+    if (o.removable) {
+        const std::vector<std::string> drives = sys.Files.RemovableDrives();
+        if (drives.empty()) sys.Say("No removable drive present.", "没有插入移动盘.");
+        roots.insert(roots.end(), drives.begin(), drives.end());
+    }
+    if (roots.empty()) return kExitNothingFound;
+    ScanRun run(sys, o);
+    return run.Run(roots);
+}
+
+}  // namespace
+
 int RunScanner(const std::vector<std::string>& args, ScanServices& sys) {
     ScanOptions o;
     std::string error;
@@ -402,21 +450,18 @@ int RunScanner(const std::vector<std::string>& args, ScanServices& sys) {
         sys.Console.Write(kUsage);
         return kExitNothingFound;
     }
-    if (!o.undo.empty()) return RunUndo(sys, sys.Files.FullPath(o.undo));
-    if (o.profiles && o.allUsers)
-        ShowAllUsersProfiles(sys);
-    else if (o.profiles)
-        ShowProfiles(sys);
-    std::vector<std::string> roots;
-    for (const std::string& p : o.paths) roots.push_back(sys.Files.FullPath(p));
-    if (o.removable) {
-        const std::vector<std::string> drives = sys.Files.RemovableDrives();
-        if (drives.empty()) sys.Line("No removable drive present.");
-        roots.insert(roots.end(), drives.begin(), drives.end());
+    sys.Chinese = o.lang.empty() ? sys.Env.ChineseUi() : o.lang == "zh";
+    int code = kExitFailed;
+    if (!o.stopEvent.empty() && !sys.Console.StopOn(o.stopEvent))
+        sys.Say("error: no event " + o.stopEvent + " to stop on",
+                "错误: 找不到停止事件" + o.stopEvent);
+    else
+        code = Dispatch(o, sys);
+    if (o.pause) {
+        sys.Say("Press any key to close.", "按任意键关闭");
+        sys.Console.WaitForKey();
     }
-    if (roots.empty()) return kExitNothingFound;
-    ScanRun run(sys, o);
-    return run.Run(roots);
+    return code;
 }
 
 }  // namespace scan

@@ -26,8 +26,15 @@ struct ScanServices {
     plat::Registry& LocalMachine;
     plat::HiveLoader& Hives;
 
+    // The report in Chinese (--lang zh, or Windows in Chinese).
+    bool Chinese = false;
+
     // One line of the report; a name's control characters are escaped.
     void Line(const std::string& text) { Console.Write(text::EscapeControls(text) + "\n"); }
+    // The line in the report's language.
+    void Say(const std::string& english, const std::string& chinese) {
+        Line(Chinese ? chinese : english);
+    }
 };
 
 // Said when the moves of a run cannot be recorded.

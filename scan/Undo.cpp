@@ -35,15 +35,17 @@ int RunUndo(ScanServices& sys, const std::string& manifestPath) {
     std::string bytes;
     const plat::IoResult read = sys.Files.ReadHead(manifestPath, kManifestMax + 1, bytes);
     if (!read.Ok()) {
-        sys.Line("error: cannot read the manifest " + manifestPath + ": " + Describe(read));
+        sys.Say("error: cannot read the manifest " + manifestPath + ": " + Describe(read),
+                "错误: 无法读取清单文件" + manifestPath + ": " + Describe(read));
         return kExitFailed;
     }
     Manifest manifest;
     std::string why;
     if (bytes.size() > kManifestMax) why = "it is far too large for a manifest";
     if (!why.empty() || !ParseManifest(bytes, manifest, why)) {
-        sys.Line("error: the manifest " + manifestPath + " is refused: " + why +
-                 ". Nothing was moved.");
+        sys.Say(
+            "error: the manifest " + manifestPath + " is refused: " + why + ". Nothing was moved.",
+            "错误: 清单文件" + manifestPath + "不可用(" + why + "). 未移动任何文件.");
         return kExitFailed;
     }
 
@@ -58,38 +60,40 @@ int RunUndo(ScanServices& sys, const std::string& manifestPath) {
             break;
         }
         const ManifestEntry& e = *it;
-        auto refuse = [&](const std::string& reason) {
-            sys.Line("refused: " + e.from + ": " + reason);
+        auto refuse = [&](const std::string& reason, const std::string& chinese) {
+            sys.Say("refused: " + e.from + ": " + reason, "未恢复: " + e.from + ": " + chinese);
             ++refused;
         };
         if (!Matches(sys.Files, e.to, e)) {
             if (Matches(sys.Files, e.from, e)) {
-                sys.Line("already back: " + e.from);
+                sys.Say("already back: " + e.from, "已在原处: " + e.from);
                 ++back;
             } else {
-                refuse(e.to + " is not the file that was moved aside (gone or changed since)");
+                refuse(e.to + " is not the file that was moved aside (gone or changed since)",
+                       e.to + "已不是当初移开的文件(已删除或已改变)");
                 log.AddLog("File Recover Fail", e.from);
             }
             continue;
         }
         // A name taken since is never replaced: whatever stands there stays.
         if (sys.Files.Kind(e.from) != plat::PathKind::None) {
-            refuse("the name is taken by another file or folder");
+            refuse("the name is taken by another file or folder", "该名称已被其他文件或文件夹占用");
             log.AddLog("FileExists, Can't Recover", e.from);
             continue;
         }
         const plat::IoResult moved = sys.Files.Move(e.to, e.from, false);
         if (moved.status == plat::IoStatus::Exists) {
-            refuse("the name was taken meanwhile");
+            refuse("the name was taken meanwhile", "该名称刚被占用");
             log.AddLog("FileExists, Can't Recover", e.from);
             continue;
         }
         if (!moved.Ok()) {
-            refuse("cannot move " + e.to + " back: " + Describe(moved));
+            refuse("cannot move " + e.to + " back: " + Describe(moved),
+                   "无法移回" + e.to + ": " + Describe(moved));
             log.AddLog("File Recover Fail", e.from);
             continue;
         }
-        sys.Line("moved back: " + e.to + " -> " + e.from);
+        sys.Say("moved back: " + e.to + " -> " + e.from, "已恢复: " + e.to + " -> " + e.from);
         log.AddLog("File Recover Successful", e.from);
         ++back;
     }
@@ -98,14 +102,17 @@ int RunUndo(ScanServices& sys, const std::string& manifestPath) {
     else
         log.AddLog("Files of bakup not found.", "");
     if (interrupted) {
-        sys.Line("interrupted");
+        sys.Say("interrupted", "已中止");
         log.AddLog("Recover file interrupted.", "");
     }
     log.AddLog("Recover file finish.", "");
     const size_t left = manifest.entries.size() - static_cast<size_t>(back + refused);
-    sys.Line("Undo: " + Count(static_cast<std::uint64_t>(back), "file", "files") + " back, " +
-             std::to_string(refused) + " refused" +
-             (interrupted ? ", " + std::to_string(left) + " not tried" : std::string()) + ".");
+    sys.Say("Undo: " + Count(static_cast<std::uint64_t>(back), "file", "files") + " back, " +
+                std::to_string(refused) + " refused" +
+                (interrupted ? ", " + std::to_string(left) + " not tried" : std::string()) + ".",
+            "恢复: " + std::to_string(back) + "个文件已恢复, " + std::to_string(refused) +
+                "个未恢复" +
+                (interrupted ? ", " + std::to_string(left) + "个未处理" : std::string()) + ".");
     FlushActionLog(sys, log);
     return refused > 0 || interrupted ? kExitFailed : kExitNothingFound;
 }

@@ -61,8 +61,10 @@ class MemoryEnvironment : public Environment {
 public:
     std::map<std::string, std::string> vars;
     std::string exePath = "C:\\Program Files\\Tovrane\\Tovrane.exe";
+    bool chineseUi = false;
     std::optional<std::string> GetVar(const std::string& name) override;
     std::string ExeFilePath() override { return exePath; }
+    bool ChineseUi() override { return chineseUi; }
 };
 
 class MemoryShell : public Shell {
@@ -155,6 +157,14 @@ public:
         if (interactive) progress.push_back(line);
     }
     bool Interrupted() override { return interrupted; }
+    std::set<std::string> events;  // the named events that exist
+    std::string stopEvent;         // the one watched
+    bool StopOn(const std::string& name) override {
+        stopEvent = name;
+        return events.count(name) > 0;
+    }
+    int keysWaited = 0;
+    void WaitForKey() override { ++keysWaited; }
 };
 
 }  // namespace plat::memory

@@ -39,7 +39,32 @@ void Win32Console::Finished() {
     if (g_finished) SetEvent(g_finished);
 }
 
-bool Win32Console::Interrupted() { return g_stop; }
+bool Win32Console::Interrupted() {
+    // The event is looked at every few calls: a walk asks between any two
+    // files, and a wait is a call into the system.
+    if (!g_stop && stopEvent_.Valid() && (stopChecks_++ & 31) == 0 &&
+        WaitForSingleObject(stopEvent_.Get(), 0) == WAIT_OBJECT_0)
+        g_stop = true;
+    return g_stop;
+}
+
+bool Win32Console::StopOn(const std::string& eventName) {
+    stopEvent_ = KernelHandle(OpenEventW(SYNCHRONIZE, FALSE, Widen(eventName).c_str()));
+    return stopEvent_.Valid();
+}
+
+void Win32Console::WaitForKey() {
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (!interactive_ || !in || in == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &mode)) return;
+    FlushConsoleInputBuffer(in);
+    for (;;) {
+        INPUT_RECORD record;
+        DWORD read = 0;
+        if (!ReadConsoleInputW(in, &record, 1, &read) || read == 0 || g_stop) return;
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+    }
+}
 
 void Win32Console::WriteWide(const std::wstring& text) {
     DWORD written = 0;

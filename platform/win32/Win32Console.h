@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Console.h"
+#include "platform/win32/Handles.h"
 
 namespace plat::win32 {
 
@@ -22,6 +23,8 @@ public:
     void Write(const std::string& text) override;
     void Progress(const std::string& line) override;
     bool Interrupted() override;
+    bool StopOn(const std::string& eventName) override;
+    void WaitForKey() override;
     // The program has done what it does after a stop: a closing console may go.
     void Finished();
 
@@ -31,6 +34,8 @@ private:
     bool interactive_ = false;
     UINT codePage_ = 936;
     size_t progressWidth_ = 0;  // characters of the progress line shown
+    KernelHandle stopEvent_;    // set by the program that started this one
+    unsigned stopChecks_ = 0;
 };
 
 }  // namespace plat::win32

@@ -29,6 +29,7 @@ class Win32Environment : public Environment {
 public:
     std::optional<std::string> GetVar(const std::string& name) override;
     std::string ExeFilePath() override;
+    bool ChineseUi() override;
 };
 
 class Win32Shell : public Shell {

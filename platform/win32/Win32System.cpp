@@ -38,6 +38,10 @@ std::string Win32Environment::ExeFilePath() {
     }
 }
 
+bool Win32Environment::ChineseUi() {
+    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE;
+}
+
 void Win32Shell::Open(const std::string& target) {
     ShellExecuteW(nullptr, nullptr, Widen(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }

@@ -138,6 +138,39 @@ DWORD RunAndWait(const std::string& commandLine, std::chrono::milliseconds timeo
     return code;
 }
 
+Captured RunCapturing(const std::string& commandLine, const std::string& workDir,
+                      std::chrono::milliseconds timeout) {
+    Captured r;
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE readPipe = nullptr, writePipe = nullptr;
+    if (!CreatePipe(&readPipe, &writePipe, &sa, 0)) return r;
+    plat::win32::KernelHandle readEnd(readPipe), writeEnd(writePipe);
+    SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = writeEnd.Get();
+    std::wstring cmd = Widen(commandLine);
+    PROCESS_INFORMATION pi = {};
+    const std::wstring dir = Widen(workDir);
+    const BOOL started =
+        CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
+                       dir.empty() ? nullptr : dir.c_str(), &si, &pi);
+    writeEnd.Close();
+    if (!started) return r;
+    const plat::win32::KernelHandle process(pi.hProcess), thread(pi.hThread);
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd.Get(), buf, sizeof buf, &got, nullptr) && got > 0)
+        r.output.append(buf, got);
+    r.code = static_cast<DWORD>(-2);
+    if (WaitForSingleObject(process.Get(), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.Get(), &r.code);
+    else
+        TerminateProcess(process.Get(), 1);
+    return r;
+}
+
 App::App(const Options& options) {
     std::wstring cmd = L"\"" + Widen(options.exe) + L"\"";
     std::wstring env = EnvironmentBlock(options.env);

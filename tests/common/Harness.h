@@ -98,6 +98,16 @@ std::string BinDir();
 // -2 when it did not end in time (it is then ended).
 DWORD RunAndWait(const std::string& commandLine, std::chrono::milliseconds timeout = 60s);
 
+// Runs a program to its end with its standard output and error in a pipe,
+// without a console; its exit code (as RunAndWait gives it) and the bytes
+// it wrote.
+struct Captured {
+    DWORD code = static_cast<DWORD>(-1);
+    std::string output;
+};
+Captured RunCapturing(const std::string& commandLine, const std::string& workDir,
+                      std::chrono::milliseconds timeout = 60s);
+
 // Top-level windows of the process, of any visibility.
 std::vector<HWND> ProcessWindows(DWORD pid);
 // The control that has the keyboard focus in the process, or null.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Text.h"
 #include "platform/win32/Wide.h"
 #include "tests/common/Harness.h"
 
@@ -39,13 +40,24 @@ bool Exists(const std::string& path) {
     return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool KeyExists(const std::string& key) {
+bool KeyExists(const std::string& key, HKEY root = HKEY_LOCAL_MACHINE) {
     HKEY h = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Widen(key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyExW(root, Widen(key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
     RegCloseKey(h);
     return true;
 }
+
+// The default value of a key under HKEY_CLASSES_ROOT.
+std::string ClassesText(const std::string& key) {
+    wchar_t data[1024] = {};
+    DWORD size = sizeof data;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, Widen(key).c_str(), nullptr, RRF_RT_REG_SZ, nullptr, data,
+                     &size) != ERROR_SUCCESS)
+        return std::string();
+    return plat::win32::Narrow(data);
+}
+
+const char* const kExplorerKeys[] = {"Drive\\shell\\TovraneScan", "Directory\\shell\\TovraneScan"};
 
 }  // namespace
 
@@ -69,6 +81,24 @@ TEST(Installer, InstallsAndUninstallsOnlyItsOwnFiles) {
         std::make_optional(std::make_pair(DWORD{REG_EXPAND_SZ}, Widen(dir + "\\Tovrane.exe"))));
     EXPECT_EQ(SourceValue(L"TypesSupported"),
               std::make_optional(std::make_pair(DWORD{REG_DWORD}, std::wstring(L"7"))));
+    // "用 Tovrane 扫描" on drives and folders; its command scans a folder whose
+    // name holds spaces and Chinese characters, and says what it found in Chinese.
+    for (const char* key : kExplorerKeys) {
+        EXPECT_EQ(ClassesText(key), "用 Tovrane 扫描") << key;
+        const std::string command = ClassesText(std::string(key) + "\\command");
+        EXPECT_EQ(command, "\"" + dir + "\\TovraneScan.exe\" --lang zh --pause \"%1\\.\"") << key;
+    }
+    const std::string folder = TempFolder("tovrane 工程 图纸");
+    WriteBytes(folder + "\\acad.lsp", "(vl-file-copy \"x\" \"acad.lsp\")");
+    const std::string command = ClassesText("Directory\\shell\\TovraneScan\\command");
+    const Captured run = RunCapturing(text::ReplaceAll(command, "%1", folder), folder);
+    EXPECT_EQ(run.code, 1u) << run.output;
+    const std::string said = plat::win32::FromGbk(run.output);
+    EXPECT_NE(said.find("正在扫描 " + folder + "\r\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("发现可疑文件: " + folder + "\\acad.lsp"), std::string::npos) << said;
+    EXPECT_NE(said.find("按任意键关闭"), std::string::npos) << said;
+    RemoveTree(folder);
+
     // The Group Policy template and the fleet scripts beside the programs.
     for (const char* file :
          {"PolicyDefinitions\\Tovrane.admx", "PolicyDefinitions\\en-US\\Tovrane.adml",
@@ -94,6 +124,7 @@ TEST(Installer, InstallsAndUninstallsOnlyItsOwnFiles) {
     EXPECT_FALSE(Exists(menu));
     EXPECT_FALSE(Exists(startup));
     EXPECT_FALSE(KeyExists(kEventSourceKey));
+    for (const char* key : kExplorerKeys) EXPECT_FALSE(KeyExists(key, HKEY_CLASSES_ROOT)) << key;
     EXPECT_FALSE(Exists(dir + "\\PolicyDefinitions"));
     EXPECT_FALSE(Exists(dir + "\\deploy"));
     EXPECT_EQ(ReadBytes(dir + "\\Log.txt"), std::optional<std::string>("\r\nrecord\" \r\n"));

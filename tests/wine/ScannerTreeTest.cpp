@@ -23,6 +23,8 @@ struct QuietConsole : plat::Console {
     void Write(const std::string&) override {}
     void Progress(const std::string&) override {}
     bool Interrupted() override { return false; }
+    bool StopOn(const std::string&) override { return false; }
+    void WaitForKey() override {}
 };
 
 // Another process that holds a file open, sharing nothing, until released.

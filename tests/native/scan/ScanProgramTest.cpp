@@ -438,3 +438,53 @@ TEST_F(ScannerProgram, ControlCharactersOfNamesAreEscaped) {
     log.AddLog("KillFile", "D:\\a\r\nb\x1b");
     EXPECT_EQ(log.LogBuffer(), "\r\n" + clock.stamp + " : KillFile->\"D:\\a\\x0d\\x0ab\\x1b\" ");
 }
+
+// For users (the Explorer entry, a Chinese Windows): the report in Chinese,
+// a finding a line with its verdict in words; the same run in English with
+// --lang en; --pause waits for a key at the end.
+TEST_F(ScannerProgram, TheReportInChineseForUsers) {
+    fs.AddFile("E:\\dwg\\acad.lsp", kCopies);
+    fs.AddFile("E:\\dwg\\x\\acaddoc.lsp", samples::kAddOn);
+    fs.AddDir("E:\\dwg\\no");
+    fs.DenyList("E:\\dwg\\no");
+    env.chineseUi = true;
+    EXPECT_EQ(Scan({"E:\\dwg", "--move-aside", "--judged-only", "--manifest", "m.txt", "--pause"}),
+              1);
+    EXPECT_EQ(Output(),
+              (Lines{"正在扫描 E:\\dwg", "发现可疑文件: E:\\dwg\\acad.lsp (会自我传播的病毒代码)",
+                     "  已移开到: E:\\dwg\\acad.lsp_",
+                     "发现可疑文件: E:\\dwg\\x\\acaddoc.lsp (启动文件(可能属于插件))",
+                     "  未移开: 未判定为病毒(可能属于插件)",
+                     "错误: E:\\dwg\\no: 无法读取文件夹: Access is denied.",
+                     "共扫描2个文件夹, 2个文件; 发现2个可疑文件, 1处无法读取.",
+                     "已移开1个文件; 清单文件: C:\\work\\m.txt", "按任意键关闭"}));
+    EXPECT_EQ(console.keysWaited, 1);
+    EXPECT_EQ(Scan({"--undo", "m.txt", "--lang", "zh"}), 0);
+    EXPECT_EQ(Output(), (Lines{"已恢复: E:\\dwg\\acad.lsp_ -> E:\\dwg\\acad.lsp",
+                               "恢复: 1个文件已恢复, 0个未恢复."}));
+    EXPECT_EQ(Scan({"E:\\dwg", "--lang", "en"}), 1);
+    EXPECT_EQ(Output()[0], "Scanning E:\\dwg");
+    EXPECT_EQ(console.keysWaited, 1);  // no --pause, no wait
+    EXPECT_EQ(Scan({"E:\\dwg", "--lang", "fr"}), 2);
+    EXPECT_EQ(Output()[0], "error: --lang takes zh or en");
+}
+
+// The program that starts a scan (the window, for a USB drive) stops it the
+// way Ctrl+C does: a named event, looked at between two files.
+TEST_F(ScannerProgram, AStopEventOfTheStartingProgramStopsTheRun) {
+    fs.AddFile("E:\\a\\acad.lsp", kCopies);
+    fs.AddFile("E:\\b\\acad.lsp", kCopies);
+    EXPECT_EQ(Scan({"E:\\", "--stop-event", "Tovrane-stop-7"}), 2);
+    EXPECT_EQ(Output(), Lines{"error: no event Tovrane-stop-7 to stop on"});
+    console.events = {"Tovrane-stop-7"};
+    fs.onRead = [&](const std::string&) { console.interrupted = true; };
+    EXPECT_EQ(
+        Scan({"E:\\", "--stop-event", "Tovrane-stop-7", "--move-aside", "--manifest", "s.txt"}), 2);
+    EXPECT_EQ(console.stopEvent, "Tovrane-stop-7");
+    EXPECT_EQ(LinesStarting("  not moved: interrupted").size(), 1u);
+    EXPECT_TRUE(Exists("E:\\a\\acad.lsp"));
+    EXPECT_FALSE(Exists("E:\\b\\acad.lsp_"));  // not reached
+    std::string why;
+    scan::Manifest m;
+    ASSERT_TRUE(scan::ParseManifest(Bytes("C:\\work\\s.txt"), m, why)) << why;  // whole
+}
