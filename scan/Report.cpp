@@ -114,6 +114,7 @@ std::string ChineseProblem(const std::string& problem) {
         {"not found", "找不到"},
         {"a file, not a folder", "这是文件, 不是文件夹"},
         {"vanished during the walk", "扫描时文件已消失"},
+        {"gone during the walk", "扫描时已拔出或断开"},
     };
     for (const auto& [english, chinese] : kStarts)
         if (problem.compare(0, std::char_traits<char>::length(english), english) == 0)

@@ -114,7 +114,14 @@ bool Walker::Walk(const std::string& root) {
         if (StopAsked()) break;
         if (sub.link && !Follow(child, top.volume)) continue;
         Frame frame;
+        const std::uint64_t errors = counts_.errors;
         if (Enter(child, sub.known ? &id : nullptr, frame)) stack.push_back(std::move(frame));
+        // A folder that cannot be read where the whole root has gone (a
+        // drive pulled out, a share lost): the rest cannot be walked either.
+        if (counts_.errors > errors && files_.Kind(root) == plat::PathKind::None) {
+            Error(root, "gone during the walk");
+            return false;
+        }
     }
     if (events_.tick) events_.tick(counts_);
     return true;

@@ -270,6 +270,18 @@ void MemoryFiles::SetWriteTime(const std::string& path, std::uint64_t writeTime)
     if (Node* n = Find(path, true, PathRule::Exact)) n->writeTime = writeTime;
 }
 
+void MemoryFiles::RemoveTree(const std::string& path) {
+    Node* n = Find(path, false, PathRule::Exact);
+    if (!n) return;
+    // Locks on anything below go with it.
+    for (auto it = locks_.begin(); it != locks_.end();) {
+        const Node* p = it->second;
+        while (p && p != n) p = p->parent;
+        it = p ? locks_.erase(it) : std::next(it);
+    }
+    n->parent->children.erase(text::UpperAscii(n->name));
+}
+
 std::optional<std::string> MemoryFiles::Bytes(const std::string& path) const {
     const Node* n = Find(path, true, PathRule::Exact);
     if (!n || n->isDir) return std::nullopt;
@@ -356,8 +368,9 @@ std::unique_ptr<FileReader> MemoryFiles::OpenRead(const std::string& path, Share
         return nullptr;
     }
     result = IoResult();
-    if (onRead) onRead(path);
-    return std::make_unique<Reader>(*this, n, path);
+    auto reader = std::make_unique<Reader>(*this, n, path);
+    if (onRead) onRead(path);  // which may take the file away: the reader keeps its name only
+    return reader;
 }
 
 IoResult MemoryFiles::WriteFile(const std::string& path, const std::string& bytes, bool replace) {

@@ -35,6 +35,9 @@ public:
     void SetAttributesOf(const std::string& path, std::uint32_t attributes);
     std::uint32_t AttributesOf(const std::string& path) const;
     void SetWriteTime(const std::string& path, std::uint64_t writeTime);
+    // Takes away the folder or file with all below it, a drive root too (as
+    // a drive pulled out).
+    void RemoveTree(const std::string& path);
     // The file's bytes; nullopt for a folder or nothing.
     std::optional<std::string> Bytes(const std::string& path) const;
 
