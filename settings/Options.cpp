@@ -4,13 +4,14 @@
 
 namespace {
 
-// All values, or nothing when one is missing or not an integer.
+// All values read together, or nothing when one of them is missing or not an
+// integer; one read alone that is missing takes its first-run value.
 std::optional<TOptions> ReadAll(plat::RegKey& key) {
     TOptions read;
     for (const OptionValue& o : kOptionValues) {
         const std::optional<std::uint32_t> v = key.ReadInt(o.name);
-        if (!v) return std::nullopt;
-        read.*o.field = *v != 0;
+        if (!v && !o.alone) return std::nullopt;
+        read.*o.field = v ? *v != 0 : o.firstRun;
     }
     return read;
 }

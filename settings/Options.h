@@ -11,22 +11,30 @@ struct TOptions {
     bool AutoProtect = false;
     bool AutoKill = false;
     bool AutoHide = false;
+    // A removable drive plugged in: its judged findings are moved aside, not
+    // only reported.
+    bool AutoScanMove = false;
 };
 
 // One row per option, in the order they are read, written and shown: its
 // registry value (also the policy's), its field, the caption of its check
 // box, and its first-run value. An option more is a field and a row more.
+// The first four are read together: when one is missing (a first run) all
+// four take their first-run values. A later one is read on its own, so that
+// options stored before it existed stay as they were.
 struct OptionValue {
     const char* name;
     bool TOptions::*field;
     const char* caption;
     bool firstRun;
+    bool alone;
 };
 inline constexpr OptionValue kOptionValues[] = {
-    {"AutoStart", &TOptions::AutoStart, "随系统启动", false},
-    {"AutoProtect", &TOptions::AutoProtect, "启动后自动开启保护", false},
-    {"AutoKill", &TOptions::AutoKill, "保护时主动杀毒", true},
-    {"AutoHide", &TOptions::AutoHide, "启动保护后自动隐藏", false},
+    {"AutoStart", &TOptions::AutoStart, "随系统启动", false, false},
+    {"AutoProtect", &TOptions::AutoProtect, "启动后自动开启保护", false, false},
+    {"AutoKill", &TOptions::AutoKill, "保护时主动杀毒", true, false},
+    {"AutoHide", &TOptions::AutoHide, "启动保护后自动隐藏", false, false},
+    {"AutoScanMove", &TOptions::AutoScanMove, "插入U盘时自动处理", false, true},
 };
 constexpr std::size_t kOptionCount = sizeof kOptionValues / sizeof kOptionValues[0];
 
