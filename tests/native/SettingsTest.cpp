@@ -24,6 +24,9 @@ std::string Flags(const TOptions& o) {
            (o.AutoKill ? "1" : "0") + (o.AutoHide ? "1" : "0");
 }
 
+// The four, then the fifth.
+std::string FlagsWithFifth(const TOptions& o) { return Flags(o) + (o.AutoScanMove ? "1" : "0"); }
+
 struct OptionsFixture : SessionFixture, ::testing::Test {
     TOptions Load() {
         TOptions o;
@@ -40,8 +43,8 @@ TEST_F(OptionsFixture, LoadGivesStoredValuesOrTheFirstRunDefaults) {
         void (*seed)(plat::memory::MemoryRegistry&);
         const char* expected;
     } cases[] = {
-        {"no key", [](plat::memory::MemoryRegistry&) {}, "0010"},
-        {"empty key", [](plat::memory::MemoryRegistry& r) { r.AddKey(kOptionsKey); }, "0010"},
+        {"no key", [](plat::memory::MemoryRegistry&) {}, "00100"},
+        {"empty key", [](plat::memory::MemoryRegistry& r) { r.AddKey(kOptionsKey); }, "00100"},
         {"all four",
          [](plat::memory::MemoryRegistry& r) {
              r.SetValue(kOptionsKey, "AutoStart", ValueType::Dword, "1");
@@ -49,14 +52,31 @@ TEST_F(OptionsFixture, LoadGivesStoredValuesOrTheFirstRunDefaults) {
              r.SetValue(kOptionsKey, "AutoKill", ValueType::Dword, "0");
              r.SetValue(kOptionsKey, "AutoHide", ValueType::Dword, "1");
          },
-         "1101"},
+         "11010"},
+        // Options stored before the fifth existed: the four as they were,
+        // the fifth its first-run value.
+        {"all five",
+         [](plat::memory::MemoryRegistry& r) {
+             for (const char* name : {"AutoStart", "AutoHide", "AutoScanMove"})
+                 r.SetValue(kOptionsKey, name, ValueType::Dword, "1");
+             r.SetValue(kOptionsKey, "AutoProtect", ValueType::Dword, "0");
+             r.SetValue(kOptionsKey, "AutoKill", ValueType::Dword, "0");
+         },
+         "10011"},
+        {"the fifth of another type",
+         [](plat::memory::MemoryRegistry& r) {
+             for (const char* name : {"AutoStart", "AutoProtect", "AutoKill", "AutoHide"})
+                 r.SetValue(kOptionsKey, name, ValueType::Dword, "1");
+             r.SetValue(kOptionsKey, "AutoScanMove", ValueType::Sz, "1");
+         },
+         "11110"},
         {"one missing",
          [](plat::memory::MemoryRegistry& r) {
              r.SetValue(kOptionsKey, "AutoStart", ValueType::Dword, "1");
              r.SetValue(kOptionsKey, "AutoProtect", ValueType::Dword, "1");
              r.SetValue(kOptionsKey, "AutoKill", ValueType::Dword, "0");
          },
-         "0010"},
+         "00100"},
         {"one of another type",
          [](plat::memory::MemoryRegistry& r) {
              r.SetValue(kOptionsKey, "AutoStart", ValueType::Dword, "1");
@@ -64,14 +84,14 @@ TEST_F(OptionsFixture, LoadGivesStoredValuesOrTheFirstRunDefaults) {
              r.SetValue(kOptionsKey, "AutoKill", ValueType::Dword, "0");
              r.SetValue(kOptionsKey, "AutoHide", ValueType::Dword, "1");
          },
-         "0010"},
+         "00100"},
     };
     for (const auto& c : cases) {
         plat::memory::MemoryRegistry m, u;
         c.seed(m);
         TOptions o;
         LoadOptions(m, u, o);
-        EXPECT_EQ(Flags(o), c.expected) << c.what;
+        EXPECT_EQ(FlagsWithFifth(o), c.expected) << c.what;
         EXPECT_TRUE(m.KeyExists(kOptionsKey)) << c.what;  // created on the first run
     }
 }
