@@ -27,7 +27,7 @@ enum ControlId {
 static_assert(IDC_Btn_Exit == 210, "keep installer/Tovrane.nsi in step");
 
 // Items of the tray menu PopupMenu2.
-enum MenuId { IDM_Menu_Show = 301, IDM_Menu_StartStop, IDM_Menu_Exit };
+enum MenuId { IDM_Menu_Show = 301, IDM_Menu_StartStop, IDM_Menu_Exit, IDM_Menu_UndoDrive };
 
 // Sent by a second instance to bring the running one to view.
 constexpr UINT WM_RESTORE_INSTANCE = WM_USER + 0x70;

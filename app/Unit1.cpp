@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include <commctrl.h>
+#include <dbt.h>
 
 #include "app/Controls.h"
 #include "commands/Events.h"
@@ -192,6 +193,7 @@ const TForm1::Command TForm1::kCommands[] = {
     {IDM_Menu_Show, &TForm1::CoolTrayIconClick},
     {IDM_Menu_StartStop, &TForm1::Btn_SafeLockClick},
     {IDM_Menu_Exit, &TForm1::Btn_ExitClick},
+    {IDM_Menu_UndoDrive, &TForm1::Menu_UndoDriveClick},
 };
 
 bool TForm1::Create(HINSTANCE instance) {
@@ -247,6 +249,9 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_WINDOW_SHOWN:
             if (claimed_) FormShown(wp != 0);
             return 0;
+        case WM_DEVICECHANGE:
+            OnDeviceChange(wp, lp);
+            return TRUE;
         case WM_TRAY_NOTIFY: {
             const plat::win32::TrayIcon::Event e = tray_.Decode(wp, lp);
             if (e.request == plat::win32::TrayIcon::Request::Select) OnCommand(IDM_Menu_Show);
@@ -419,6 +424,11 @@ void TForm1::FormCreate() {
 void TForm1::FormShown(bool loadBanner) {
     com_.Enter();  // for the shell link object and the browser control
     if (!logChosen_) ChooseLog();
+    // A drive plugged in is scanned by the scanner beside the program; what
+    // it moves is recorded in the user's own folder.
+    const std::string local = session_.Sys.Shell.SpecialFolder(plat::kLocalAppDataFolder);
+    drives_ = std::make_unique<DriveScans>(*this, Widen(session_.Proc.ExeDir + "TovraneScan.exe"),
+                                           Widen(local + "\\Tovrane\\manifests"));
     CreateControls(true);
     CreateHint();
     CreateFormMsg();
@@ -441,6 +451,8 @@ void TForm1::FormDestroy() {
     if (!claimed_) return;  // an instance that ended at its check saves nothing
     claimed_ = false;
     banner_.Close();
+    // A drive's scan stops between two files, its manifest whole.
+    if (drives_) drives_->Stop(5000);
     RunCommand([this] {
         if (session_.State.ProtectionActive) ProtectionCommand(session_);
         SaveSessionOptions(session_);
@@ -578,6 +590,10 @@ void TForm1::ShowTrayMenu(POINT at) {
     if (!menu.Valid()) return;
     AppendMenuW(menu.Get(), MF_STRING, IDM_Menu_Show, Widen("显示界面").c_str());
     AppendMenuW(menu.Get(), MF_STRING, IDM_Menu_StartStop, Widen(menuStartStop_).c_str());
+    // What the last drive's scan moved aside, moved back.
+    AppendMenuW(menu.Get(),
+                MF_STRING | (drives_ && !drives_->NewestManifest().empty() ? 0 : MF_GRAYED),
+                IDM_Menu_UndoDrive, Widen("撤销上次U盘处理").c_str());
     AppendMenuW(menu.Get(), MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu.Get(), MF_STRING, IDM_Menu_Exit, Widen("  退  出").c_str());
     // Without the foreground the menu would not close on a click elsewhere.
@@ -637,3 +653,43 @@ bool TForm1::MemoEndsWithBreak() const {
     const LRESULT lastStart = SendMessageW(memo_, EM_LINEINDEX, lastLine, 0);
     return SendMessageW(memo_, EM_LINELENGTH, lastStart, 0) == 0;
 }
+
+HANDLE TForm1::WaitHandle() const { return drives_ ? drives_->Running() : nullptr; }
+
+void TForm1::WaitHandleSignalled() {
+    RunCommand([this] { drives_->Finished(); });
+}
+
+void TForm1::OnDeviceChange(WPARAM event, LPARAM data) {
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+    if (event != DBT_DEVICEARRIVAL || !header || header->dbch_devicetype != DBT_DEVTYP_VOLUME ||
+        !drives_)
+        return;
+    const auto* volume = reinterpret_cast<const DEV_BROADCAST_VOLUME*>(data);
+    // A network drive mapped meanwhile is none of ours; a CD is no USB drive.
+    if (volume->dbcv_flags & DBTF_NET) return;
+    for (int i = 0; i < 26; ++i) {
+        if (!(volume->dbcv_unitmask & (1u << i))) continue;
+        const wchar_t letter = static_cast<wchar_t>(L'A' + i);
+        const wchar_t root[] = {letter, L':', L'\\', 0};
+        if (GetDriveTypeW(root) == DRIVE_REMOVABLE) drives_->Arrived(letter);
+    }
+}
+
+void TForm1::Menu_UndoDriveClick() {
+    if (drives_ && !drives_->UndoLast()) AddMessage("没有可撤销的U盘处理.");
+}
+
+void TForm1::DriveScanLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) AddMessage(line);
+}
+
+void TForm1::DriveScanNotify(const std::string& text) {
+    // From the tray when the window is hidden there; a window on screen
+    // has the lines in its message area and flashes.
+    if (!IsWindowVisible(hwnd_) && tray_.Notify(kMainWindowTitle, Widen(text))) return;
+    FLASHWINFO flash = {sizeof flash, hwnd_, FLASHW_ALL | FLASHW_TIMERNOFG, 3, 0};
+    FlashWindowEx(&flash);
+}
+
+bool TForm1::MoveOnArrival() { return session_.Proc.Options.AutoScanMove; }

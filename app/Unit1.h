@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "app/DriveScans.h"
 #include "cleanup/win32/Unit2.h"
 #include "platform/win32/ComApartment.h"
 #include "platform/win32/GdiHandles.h"
@@ -15,7 +16,7 @@
 #include "session/Session.h"
 #include "web/Banner.h"
 
-class TForm1 : public plat::win32::Window, public MainView {
+class TForm1 : public plat::win32::Window, public MainView, public DriveScans::Host {
 public:
     TForm1();
     ~TForm1() override;
@@ -25,6 +26,10 @@ public:
     bool Create(HINSTANCE instance);
     // Lets the window handle dialog keys (Tab between controls).
     bool PreTranslate(MSG& msg);
+    // What the message loop waits for besides messages: a drive's scanner,
+    // or null; and what it calls once that is signalled.
+    HANDLE WaitHandle() const;
+    void WaitHandleSignalled();
 
     void AddMessage(const std::string& line) override;
     void SetProtectionCaptions(const std::string& button, const std::string& menu) override;
@@ -71,6 +76,12 @@ private:
     void FormCloseQuery();
     void HideToTray();
     void ShowTrayMenu(POINT at);
+    // A removable drive plugged in (WM_DEVICECHANGE).
+    void OnDeviceChange(WPARAM event, LPARAM data);
+    void Menu_UndoDriveClick();
+    void DriveScanLines(const std::vector<std::string>& lines) override;
+    void DriveScanNotify(const std::string& text) override;
+    bool MoveOnArrival() override;
     void WMRestoreInstance();
     void TimerAutoHideTimer();
 
@@ -99,6 +110,7 @@ private:
     Session session_;
     TFormMsg formMsg_{sys_.Shell};
     plat::win32::TrayIcon tray_;
+    std::unique_ptr<DriveScans> drives_;  // once the window is on screen
     Banner banner_;
     plat::win32::IconHandle trayImage_;
     plat::win32::FontHandle font_;

@@ -12,11 +12,20 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ShowWindow(form.Handle(), SW_SHOW);
     UpdateWindow(form.Handle());
 
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (form.PreTranslate(msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+    // Between messages the loop also waits for what the window waits on (the
+    // scanner of a drive that arrived): one thread, nothing polled.
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
+            if (form.PreTranslate(msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        HANDLE waited = form.WaitHandle();
+        if (MsgWaitForMultipleObjectsEx(waited ? 1 : 0, waited ? &waited : nullptr, INFINITE,
+                                        QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 &&
+            waited)
+            form.WaitHandleSignalled();
     }
-    return static_cast<int>(msg.wParam);
 }

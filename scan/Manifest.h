@@ -49,9 +49,9 @@ std::uint32_t Crc32(const std::string& bytes);
 
 std::string FormatManifest(const Manifest& manifest);
 
-// A path as a run records it: absolute (a drive or \\server\share), no \\?\
-// or \\.\ form, no "." or ".." name, no stream ("name:stream"), no control
-// character, no empty name.
+// A path as a run records it: absolute (a drive or \\server\share), neither
+// of the forms \\?\ and \\.\ , no "." or ".." name, no stream
+// ("name:stream"), no control character, no empty name.
 bool IsPlainPath(const std::string& path);
 
 // False, with the reason in why, for anything but an intact manifest that a

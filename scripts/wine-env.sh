@@ -50,6 +50,12 @@ wine_up() {
         # close to its metrics.
         "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v '宋体' /d "${TOVRANE_SONG_FONT:-AR PL UMing CN}" /f >/dev/null 2>&1
         "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v SimSun /d "${TOVRANE_SONG_FONT:-AR PL UMing CN}" /f >/dev/null 2>&1
+        # R: is a removable drive (a USB stick, for the tests of drives that
+        # arrive): a folder of the prefix, typed "floppy" as Wine reads it at
+        # the server's start.
+        mkdir -p "$WINEPREFIX/stick"
+        ln -sfn "$WINEPREFIX/stick" "$WINEPREFIX/dosdevices/r:"
+        "$WINE" reg add 'HKLM\Software\Wine\Drives' /v r: /d floppy /f >/dev/null 2>&1
         # Started again, so that the desktop is made with these settings.
         "$WINESERVER" -k
         "$WINESERVER" -w

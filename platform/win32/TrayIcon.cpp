@@ -68,6 +68,16 @@ bool TrayIcon::Restore() {
     return Retry();
 }
 
+bool TrayIcon::Notify(const std::wstring& title, const std::wstring& text) {
+    if (!added_) return false;
+    NOTIFYICONDATAW nid = Data();
+    nid.uFlags = NIF_INFO;
+    title.copy(nid.szInfoTitle, ARRAYSIZE(nid.szInfoTitle) - 1);
+    text.copy(nid.szInfo, ARRAYSIZE(nid.szInfo) - 1);
+    nid.dwInfoFlags = NIIF_INFO;
+    return notify_(NIM_MODIFY, &nid) != FALSE;
+}
+
 TrayIcon::Event TrayIcon::Decode(WPARAM wp, LPARAM lp) const {
     Event e;
     if (version4_) {
@@ -76,6 +86,7 @@ TrayIcon::Event TrayIcon::Decode(WPARAM wp, LPARAM lp) const {
         switch (LOWORD(lp)) {
             case NIN_SELECT:
             case NIN_KEYSELECT:
+            case NIN_BALLOONUSERCLICK:
                 e.request = Request::Select;
                 break;
             case WM_CONTEXTMENU:
@@ -86,7 +97,7 @@ TrayIcon::Event TrayIcon::Decode(WPARAM wp, LPARAM lp) const {
         return e;
     }
     // An older shell sends the mouse message in lParam and no point.
-    if (lp == WM_LBUTTONUP) e.request = Request::Select;
+    if (lp == WM_LBUTTONUP || lp == NIN_BALLOONUSERCLICK) e.request = Request::Select;
     if (lp == WM_RBUTTONUP) e.request = Request::Menu;
     GetCursorPos(&e.point);
     return e;

@@ -34,6 +34,10 @@ public:
     // Explorer started anew and forgot the icons: put ours back if wanted.
     bool Restore();
     bool Wanted() const { return wanted_; }
+    // A notification from the icon (a balloon, or a toast on newer
+    // Windows); a click on it reads as the icon chosen. False when the icon
+    // is not in the tray.
+    bool Notify(const std::wstring& title, const std::wstring& text);
     bool InTray() const { return added_; }
 
     // What a callback message asks for: the icon chosen (a click, or Enter or

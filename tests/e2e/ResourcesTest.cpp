@@ -77,10 +77,11 @@ TEST(Resources, EveryEventIdFormatsInBothLanguagesFromBothPrograms) {
                 const bool ascii =
                     std::all_of(text.begin(), text.end(), [](wchar_t c) { return c < 0x80; });
                 EXPECT_EQ(ascii, language == 0x409) << what;
-                if (d.id == events::kProtectionStarted)
+                if (d.id == events::kProtectionStarted) {
                     EXPECT_EQ(Narrow(text.substr(0, 13)),
                               language == 0x409 ? "Protection st" : "已开启ACADDOC保护：")
                         << what;
+                }
             }
         }
         FreeLibrary(module);

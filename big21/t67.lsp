@@ -1,0 +1,1 @@
+(defun c:t$f () (princ))
