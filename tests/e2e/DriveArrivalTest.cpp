@@ -9,13 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/Controls.h"
 #include "platform/win32/Wide.h"
 #include "tests/common/Harness.h"
+#include "tests/common/LogRecords.h"
 #include "tests/common/ScanCases.h"
 #include "tests/common/WineOnly.h"
 
 using namespace e2e;
+using plat::win32::FromGbk;
 using plat::win32::Narrow;
 using plat::win32::Widen;
 
@@ -184,6 +188,12 @@ TEST_F(DriveArrival, WithTheOptionOnTheVirusIsMovedAsideAndTheTrayMenuPutsItBack
     EXPECT_FALSE(ReadBytes(kStick + "\\acaddoc.lsp"));
     EXPECT_EQ(ReadBytes(kStick + "\\图纸\\acad.lsp"), scancases::VendorText());
     EXPECT_TRUE(Has(lines, "  未移开: 未判定为病毒(可能属于插件)"));
+    // The scanner's records go into the window's own log.
+    const std::vector<std::string> records =
+        LogRecords(FromGbk(ReadBytes(work + "\\Log.txt").value_or("")));
+    EXPECT_NE(std::find(records.begin(), records.end(), "KillFile->\"R:\\acaddoc.lsp\""),
+              records.end())
+        << ::testing::PrintToString(records);
 
     const size_t mark = app.Messages().size();
     app.ChooseTrayMenu(IDM_Menu_UndoDrive);
@@ -204,8 +214,14 @@ TEST_F(DriveArrival, ACleanDriveIsSaidToBeClean) {
     ASSERT_TRUE(WriteBytes(kStick + "\\图纸\\一层平面.dwg", "AC1024"));
     ASSERT_TRUE(WriteBytes(kStick + "\\mytool.lsp", "(defun c:mt () (princ))"));
     App app(Options());
+    // Plugged in twice at once: the second waits for the first.
     PlugIn(app, 'R');
-    EXPECT_TRUE(app.WaitForMessage("U盘 R: 未发现可疑文件", 0, 30s))
+    PlugIn(app, 'R');
+    auto clean = [&] {
+        const std::vector<std::string> lines = app.Messages();
+        return std::count(lines.begin(), lines.end(), "U盘 R: 未发现可疑文件");
+    };
+    EXPECT_TRUE(WaitFor([&] { return clean() == 2; }, 30s))
         << ::testing::PrintToString(app.Messages());
     EXPECT_FALSE(Has(app.Messages(), "发现可疑文件"));
 }
