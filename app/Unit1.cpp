@@ -8,6 +8,7 @@
 #include "commands/QuickKill.h"
 #include "commands/Report.h"
 #include "commands/Restore.h"
+#include "commands/Watch.h"
 #include "log/LogFile.h"
 #include "platform/win32/Wide.h"
 #include "res/resource.h"
@@ -26,6 +27,7 @@ const int kCollapsedWidth = 500;
 const int kPanelWidth = 193;
 const UINT_PTR kTimerAutoHide = 1;
 const UINT_PTR kTimerTrayRetry = 2;
+const UINT_PTR kTimerWatch = 3;
 const UINT kTrayRetryMs = 2000;
 
 const char* const kWelcome[] = {
@@ -129,7 +131,7 @@ bool RegisterPanelClass(HINSTANCE instance) {
 
 TForm1::TForm1()
     : session_{Services{sys_.CurrentUser, sys_.LocalMachine, sys_.Files, sys_.Env, sys_.Shell,
-                        sys_.Clock},
+                        sys_.Clock, &sys_.Watch},
                *this} {}
 
 TForm1::~TForm1() { Destroy(); }
@@ -174,6 +176,8 @@ bool TForm1::Create(HINSTANCE instance) {
         LoadImageW(instance, MAKEINTRESOURCEW(IDI_TRAY), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                    GetSystemMetrics(SM_CYSMICON), 0)));
     tray_.Init(hwnd_, kTrayIconId, WM_TRAY_NOTIFY, trayImage_.Get(), kMainWindowTitle);
+    // Before the creation sequence, which may start protection.
+    sys_.Watch.SetTarget(hwnd_, WM_WATCH_CHANGED);
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     FormCreate();
     return claimed_;
@@ -194,8 +198,12 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_TIMER:
             if (wp == kTimerAutoHide) TimerAutoHideTimer();
+            if (wp == kTimerWatch) TimerWatchTimer();
             if (wp == kTimerTrayRetry && (tray_.Retry() || !tray_.Wanted()))
                 KillTimer(hwnd_, kTimerTrayRetry);
+            return 0;
+        case WM_WATCH_CHANGED:
+            RunCommand([this] { WatchChanged(session_); });
             return 0;
         case WM_RESTORE_INSTANCE:
             WMRestoreInstance();
@@ -428,6 +436,19 @@ void TForm1::SetProtectionCaptions(const std::string& button, const std::string&
 }
 
 void TForm1::StartAutoHideTimer() { SetTimer(hwnd_, kTimerAutoHide, 1000, nullptr); }
+
+void TForm1::SetWatchTimer(unsigned ms) {
+    if (ms == 0)
+        KillTimer(hwnd_, kTimerWatch);
+    else
+        SetTimer(hwnd_, kTimerWatch, ms, nullptr);
+}
+
+void TForm1::TimerWatchTimer() {
+    // One tick per setting: the watch sets the next one.
+    KillTimer(hwnd_, kTimerWatch);
+    RunCommand([this] { WatchTimer(session_); });
+}
 
 void TForm1::TimerAutoHideTimer() {
     SendMessageW(hwnd_, WM_CLOSE, 0, 0);

@@ -29,6 +29,7 @@ public:
     void AddMessage(const std::string& line) override;
     void SetProtectionCaptions(const std::string& button, const std::string& menu) override;
     void StartAutoHideTimer() override;
+    void SetWatchTimer(unsigned ms) override;
     bool ConfirmQuickKill() override;
     TOptions PanelOptions() override;
     void SetPanelOptions(const TOptions& options) override;
@@ -72,6 +73,7 @@ private:
     void ShowTrayMenu(POINT at);
     void WMRestoreInstance();
     void TimerAutoHideTimer();
+    void TimerWatchTimer();
 
     // The handlers of the control table.
     void Btn_SafeLockClick();

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cleanup/WatchedFolders.h"
 #include "discovery/InstallInf.h"
 #include "log/ActivityLog.h"
+#include "platform/FolderWatch.h"
 #include "platform/Platform.h"
 #include "settings/Options.h"
 
@@ -23,6 +25,9 @@ public:
     virtual void SetProtectionCaptions(const std::string& button, const std::string& menu) = 0;
     // Arms the one-second timer that hides the window after a protection start.
     virtual void StartAutoHideTimer() = 0;
+    // The watch's retry timer: one tick after ms (replacing any earlier
+    // setting); 0 stops it.
+    virtual void SetWatchTimer(unsigned ms) = 0;
     // Shows the quick kill's confirmation dialog; true when the user confirmed.
     virtual bool ConfirmQuickKill() = 0;
     // The four check boxes of the options group.
@@ -50,6 +55,8 @@ struct Services {
     plat::Environment& Env;
     plat::Shell& Shell;
     plat::Clock& Clock;
+    // Change notifications of the guarded folders; none, no watch.
+    plat::FolderWatch* Watch = nullptr;
 };
 
 // Values set during start-up and read by several commands.
@@ -65,6 +72,7 @@ struct MainState {
     bool ProtectionActive = false;
     ProcessedDirSet ProcessedDirs;
     std::vector<std::string> SuspectNames;
+    WatchedFolders Watched;  // while protection is on
 };
 
 struct Session {

@@ -7,6 +7,7 @@
 
 #include "platform/Platform.h"
 #include "platform/win32/Win32Files.h"
+#include "platform/win32/Win32FolderWatch.h"
 
 namespace plat::win32 {
 
@@ -69,6 +70,8 @@ struct Win32Services {
     Win32Environment Env;
     Win32Shell Shell;
     Win32Clock Clock;
+    // Protection's watch; the window tells it where to post.
+    Win32FolderWatch Watch;
 };
 
 }  // namespace plat::win32

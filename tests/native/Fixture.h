@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "discovery/RegistryWalk.h"
+#include "platform/memory/MemoryFolderWatch.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "session/Session.h"
 #include "tests/common/LogRecords.h"
@@ -17,8 +18,9 @@ struct SessionFixture {
     plat::memory::MemoryEnvironment env;
     plat::memory::MemoryShell shell{&fs};
     plat::memory::MemoryClock clock;
+    plat::memory::MemoryFolderWatch watch;
     RecordingView view;
-    Session session{Services{reg, machine, fs, env, shell, clock}, view};
+    Session session{Services{reg, machine, fs, env, shell, clock, &watch}, view};
 
     SessionFixture() {
         session.Log.SetLogFileName("Log.txt");
