@@ -296,7 +296,8 @@ TEST_F(ScannerTree, AFileHeldOpenByAnotherProcess) {
     ASSERT_TRUE(holder.Held());
     std::string head;
     EXPECT_EQ(tree.ReadHead(In("acaddoc.lsp"), 100, head).status, plat::IoStatus::Locked);
-    EXPECT_EQ(tree.Move(In("acaddoc.lsp"), In("acaddoc.lsp_"), false).status, plat::IoStatus::Locked);
+    EXPECT_EQ(tree.Move(In("acaddoc.lsp"), In("acaddoc.lsp_"), false).status,
+              plat::IoStatus::Locked);
 
     std::vector<scan::Finding> found;
     Lines errors;
