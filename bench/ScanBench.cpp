@@ -141,17 +141,7 @@ struct Scanner {
 
 // Unix rm is much faster than deleting 200,000 files one by one through Wine.
 void RemoveFast(const std::string& path) {
-    using Fn = char*(CDECL*)(LPCWSTR);
-    auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (char* unix = fn ? fn(Widen(path).c_str()) : nullptr) {
-        const std::string cmd = "/bin/rm -rf \"" + std::string(unix) + "\"";
-        HeapFree(GetProcessHeap(), 0, unix);
-        e2e::RunAndWait(cmd, std::chrono::seconds(120));
-        e2e::WaitFor(
-            [&] { return GetFileAttributesW(Widen(path).c_str()) == INVALID_FILE_ATTRIBUTES; },
-            std::chrono::seconds(60));
-    }
+    e2e::RemoveFromUnix(path);
     e2e::RemoveTree(path);
 }
 

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include "platform/win32/Wide.h"
+#include "tests/common/Harness.h"
 
 using plat::win32::Narrow;
 using plat::win32::Widen;
@@ -98,6 +99,29 @@ std::string ShellFolder(int csidl) {
 plat::win32::FileHandle HoldExclusively(const std::string& path) {
     return plat::win32::FileHandle(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                                nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+std::string UnixPath(const std::string& path) {
+    using Fn = char*(CDECL*)(LPCWSTR);
+    auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!fn) return std::string();
+    char* unix = fn(Widen(path).c_str());
+    if (!unix) return std::string();
+    std::string out = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return out;
+}
+
+bool RemoveFromUnix(const std::string& path) {
+    const std::string unix = UnixPath(path);
+    if (unix.empty()) return false;
+    // Wine starts Unix programs too; their handle may be signalled before
+    // they have run.
+    RunAndWait("/bin/rm -rf \"" + unix + "\"", std::chrono::seconds(60));
+    return WaitFor(
+        [&] { return GetFileAttributesW(Widen(path).c_str()) == INVALID_FILE_ATTRIBUTES; },
+        std::chrono::seconds(60));
 }
 
 }  // namespace e2e

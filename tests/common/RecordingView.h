@@ -19,7 +19,11 @@ struct RecordingView : MainView {
     }
     void StartAutoHideTimer() override { ++autoHideArmed; }
     unsigned watchTimer = 0;  // the watch's timer as last set, 0 when stopped
-    void SetWatchTimer(unsigned ms) override { watchTimer = ms; }
+    int watchTimerSets = 0;
+    void SetWatchTimer(unsigned ms) override {
+        watchTimer = ms;
+        ++watchTimerSets;
+    }
     bool confirm = true;
     int confirmations = 0;
     std::function<void()> onConfirm;  // what happens while the dialog waits

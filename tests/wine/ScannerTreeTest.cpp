@@ -26,18 +26,7 @@ struct QuietConsole : plat::Console {
     bool Interrupted() override { return false; }
 };
 
-// The Unix path Wine maps a Windows path to.
-std::string UnixPath(const std::string& path) {
-    using Fn = char*(CDECL*)(LPCWSTR);
-    auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!fn) return std::string();
-    char* unix = fn(Widen(path).c_str());
-    if (!unix) return std::string();
-    std::string out = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return out;
-}
+using e2e::UnixPath;
 
 // Wine starts Unix programs too, as a user's shell would.
 bool RunUnix(const std::string& commandLine) {
