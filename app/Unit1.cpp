@@ -28,6 +28,11 @@ const int kPanelWidth = 193;
 const UINT_PTR kTimerAutoHide = 1;
 const UINT_PTR kTimerTrayRetry = 2;
 const UINT_PTR kTimerWatch = 3;
+// The modal loops of message boxes, menus and of moving or sizing the
+// window wait in GetMessage, where the watch's reads do not complete: while
+// one runs, they are let in this often.
+const UINT_PTR kTimerModal = 4;
+const UINT kModalMs = 100;
 const UINT kTrayRetryMs = 2000;
 
 const char* const kWelcome[] = {
@@ -199,11 +204,20 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         case WM_TIMER:
             if (wp == kTimerAutoHide) TimerAutoHideTimer();
             if (wp == kTimerWatch) TimerWatchTimer();
+            if (wp == kTimerModal) SleepEx(0, TRUE);  // the reads' routines post what they got
             if (wp == kTimerTrayRetry && (tray_.Retry() || !tray_.Wanted()))
                 KillTimer(hwnd_, kTimerTrayRetry);
             return 0;
         case WM_WATCH_CHANGED:
             RunCommand([this] { WatchChanged(session_); });
+            return 0;
+        case WM_ENTERMENULOOP:
+        case WM_ENTERSIZEMOVE:
+            EnterModalLoop();
+            return 0;
+        case WM_EXITMENULOOP:
+        case WM_EXITSIZEMOVE:
+            ExitModalLoop();
             return 0;
         case WM_RESTORE_INSTANCE:
             WMRestoreInstance();
@@ -267,7 +281,12 @@ void TForm1::OnUnhandledError(const std::string& text) { sys_.Shell.ShowError(te
 
 void TForm1::OwnMessageBoxes(bool own) {
     sys_.Shell.SetOwner(own ? hwnd_ : nullptr);
-    sys_.Shell.SetBeforeBox(own ? std::function<void()>([this] { FlushMessages(); }) : nullptr);
+    sys_.Shell.SetBeforeBox(own ? std::function<void()>([this] {
+        FlushMessages();
+        EnterModalLoop();
+    })
+                                : nullptr);
+    sys_.Shell.SetAfterBox(own ? std::function<void()>([this] { ExitModalLoop(); }) : nullptr);
 }
 
 void TForm1::CreateControls(bool inPanel) {
@@ -448,6 +467,14 @@ void TForm1::TimerWatchTimer() {
     // One tick per setting: the watch sets the next one.
     KillTimer(hwnd_, kTimerWatch);
     RunCommand([this] { WatchTimer(session_); });
+}
+
+void TForm1::EnterModalLoop() {
+    if (modalLoops_++ == 0) SetTimer(hwnd_, kTimerModal, kModalMs, nullptr);
+}
+
+void TForm1::ExitModalLoop() {
+    if (modalLoops_ > 0 && --modalLoops_ == 0) KillTimer(hwnd_, kTimerModal);
 }
 
 void TForm1::TimerAutoHideTimer() {

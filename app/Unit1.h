@@ -74,6 +74,10 @@ private:
     void WMRestoreInstance();
     void TimerAutoHideTimer();
     void TimerWatchTimer();
+    // Around a modal loop that is not the program's own (message boxes, the
+    // tray menu, moving and sizing): the watch's reads are let in meanwhile.
+    void EnterModalLoop();
+    void ExitModalLoop();
 
     // The handlers of the control table.
     void Btn_SafeLockClick();
@@ -116,6 +120,7 @@ private:
     bool memoChanged_ = false;   // by someone else since the last lines were added
     int memoLength_ = -1;        // the area's length after them
     int commandDepth_ = 0;
+    int modalLoops_ = 0;
     bool formMsgCreated_ = false;
     // Once the user or Windows asked the program to end: the next close ends
     // it instead of hiding the window to the tray.

@@ -7,22 +7,11 @@ namespace plat::win32 {
 
 namespace {
 
-// The completion key of the stop's packet; a folder's key is its address.
-const ULONG_PTR kQuitKey = 0;
-
 const DWORD kChanges =
     FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE;
 
-class Lock {
-public:
-    explicit Lock(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
-    ~Lock() { LeaveCriticalSection(&cs_); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    CRITICAL_SECTION& cs_;
-};
+// How long the stop waits for the reads it cancelled to come back.
+const DWORD kStopWaitMs = 5000;
 
 FolderEvent Event(int watch, FolderEvent::Kind kind) {
     FolderEvent e;
@@ -33,12 +22,21 @@ FolderEvent Event(int watch, FolderEvent::Kind kind) {
 
 }  // namespace
 
+void WaitForMessage() {
+    // Woken by a message, or by a completion routine that ran (which posts
+    // one when it queued something).
+    while (MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT,
+                                       MWMO_ALERTABLE | MWMO_INPUTAVAILABLE) ==
+           WAIT_IO_COMPLETION) {
+    }
+}
+
 struct Win32FolderWatch::Folder {
+    Win32FolderWatch* owner = nullptr;
     int id = 0;
     FileHandle dir;
     OVERLAPPED overlapped = {};
-    // Committed but untouched until the system writes into it: a quiet
-    // watch keeps no more of it in memory than a page or two.
+    // Committed, and touched only where the system writes.
     void* buffer = VirtualAlloc(nullptr, kBufferBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     bool reading = false;  // a read is outstanding: buffer and overlapped are the system's
     bool ending = false;   // no read is asked for any more
@@ -47,15 +45,11 @@ struct Win32FolderWatch::Folder {
     }
 };
 
-Win32FolderWatch::Win32FolderWatch() { InitializeCriticalSection(&lock_); }
+Win32FolderWatch::Win32FolderWatch() = default;
 
-Win32FolderWatch::~Win32FolderWatch() {
-    StopAll();
-    DeleteCriticalSection(&lock_);
-}
+Win32FolderWatch::~Win32FolderWatch() { StopAll(); }
 
 void Win32FolderWatch::SetTarget(HWND window, UINT message) {
-    Lock lock(lock_);
     target_ = window;
     message_ = message;
     if (!posted_ && !waiting_.empty() && target_)
@@ -64,6 +58,7 @@ void Win32FolderWatch::SetTarget(HWND window, UINT message) {
 
 int Win32FolderWatch::Watch(const std::string& folder, IoResult& result) {
     auto f = std::make_unique<Folder>();
+    f->owner = this;
     f->dir = FileHandle(CreateFileW(ApiPath(folder).c_str(), FILE_LIST_DIRECTORY,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING,
@@ -76,27 +71,6 @@ int Win32FolderWatch::Watch(const std::string& folder, IoResult& result) {
         result = FromError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
-    if (!port_.Valid()) {
-        port_ = KernelHandle(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1));
-        if (!port_.Valid()) {
-            result = FromError(GetLastError());
-            return 0;
-        }
-        // The worker needs little stack: it waits and copies names.
-        thread_ = KernelHandle(CreateThread(nullptr, 64 * 1024, Run, this,
-                                            STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-        if (!thread_.Valid()) {
-            result = FromError(GetLastError());
-            port_.Close();
-            return 0;
-        }
-    }
-    if (!CreateIoCompletionPort(f->dir.Get(), port_.Get(), reinterpret_cast<ULONG_PTR>(f.get()),
-                                0)) {
-        result = FromError(GetLastError());
-        return 0;
-    }
-    Lock lock(lock_);
     f->id = next_++;
     DWORD error = 0;
     if (!Read(*f, error)) {
@@ -110,8 +84,10 @@ int Win32FolderWatch::Watch(const std::string& folder, IoResult& result) {
 
 bool Win32FolderWatch::Read(Folder& f, DWORD& error) {
     f.overlapped = OVERLAPPED{};
+    // With a completion routine hEvent is not used: it carries the folder.
+    f.overlapped.hEvent = reinterpret_cast<HANDLE>(&f);
     if (!ReadDirectoryChangesW(f.dir.Get(), f.buffer, kBufferBytes, FALSE, kChanges, nullptr,
-                               &f.overlapped, nullptr)) {
+                               &f.overlapped, Completed)) {
         error = GetLastError();
         return false;
     }
@@ -121,11 +97,13 @@ bool Win32FolderWatch::Read(Folder& f, DWORD& error) {
 }
 
 void Win32FolderWatch::Unwatch(int watch) {
-    Lock lock(lock_);
     for (auto& f : folders_) {
         if (f->id != watch) continue;
         f->ending = true;
-        if (f->reading) CancelIoEx(f->dir.Get(), &f->overlapped);
+        if (f->reading)
+            CancelIoEx(f->dir.Get(), &f->overlapped);
+        else
+            f->dir.Close();
     }
     std::vector<FolderEvent> kept;
     for (FolderEvent& e : waiting_)
@@ -134,59 +112,42 @@ void Win32FolderWatch::Unwatch(int watch) {
 }
 
 void Win32FolderWatch::StopAll() {
-    if (thread_.Valid()) {
-        {
-            Lock lock(lock_);
-            for (auto& f : folders_) {
-                f->ending = true;
-                if (f->reading) CancelIoEx(f->dir.Get(), &f->overlapped);
-            }
-        }
-        // The worker ends once every cancelled read has come back: only then
-        // are the buffers free to go.
-        PostQueuedCompletionStatus(port_.Get(), 0, kQuitKey, nullptr);
-        WaitForSingleObject(thread_.Get(), INFINITE);
-        thread_.Close();
+    for (auto& f : folders_) {
+        f->ending = true;
+        if (f->reading) CancelIoEx(f->dir.Get(), &f->overlapped);
     }
-    port_.Close();
-    Lock lock(lock_);
+    // A cancelled read still comes back, through its routine: only then are
+    // its buffer and overlapped free to go.
+    const ULONGLONG until = GetTickCount64() + kStopWaitMs;
+    while (reading_ > 0 && GetTickCount64() < until) SleepEx(50, TRUE);
+    if (reading_ > 0) {
+        // Never came back: the system may still write there, so they stay,
+        // and a late routine finds no owner.
+        for (auto& f : folders_) {
+            if (!f->reading) continue;
+            f->owner = nullptr;
+            f.release();
+        }
+    }
     folders_.clear();
     waiting_.clear();
     reading_ = 0;
-    quitting_ = false;
     posted_ = false;
 }
 
 std::vector<FolderEvent> Win32FolderWatch::Take() {
-    Lock lock(lock_);
     std::vector<FolderEvent> taken;
     taken.swap(waiting_);
     posted_ = false;
     return taken;
 }
 
-DWORD WINAPI Win32FolderWatch::Run(LPVOID self) {
-    static_cast<Win32FolderWatch*>(self)->Loop();
-    return 0;
+VOID CALLBACK Win32FolderWatch::Completed(DWORD error, DWORD bytes, LPOVERLAPPED overlapped) {
+    Folder* f = reinterpret_cast<Folder*>(overlapped->hEvent);
+    if (f->owner) f->owner->Complete(*f, error, bytes);
 }
 
-void Win32FolderWatch::Loop() {
-    for (;;) {
-        DWORD bytes = 0;
-        ULONG_PTR key = 0;
-        OVERLAPPED* overlapped = nullptr;
-        const BOOL ok = GetQueuedCompletionStatus(port_.Get(), &bytes, &key, &overlapped, INFINITE);
-        const DWORD error = ok ? 0 : GetLastError();
-        Lock lock(lock_);
-        if (overlapped)
-            Complete(*reinterpret_cast<Folder*>(key), ok, bytes, error);
-        else if (key == kQuitKey || !ok)
-            quitting_ = true;
-        if (quitting_ && reading_ == 0) return;
-    }
-}
-
-void Win32FolderWatch::Complete(Folder& f, BOOL ok, DWORD bytes, DWORD error) {
+void Win32FolderWatch::Complete(Folder& f, DWORD error, DWORD bytes) {
     f.reading = false;
     --reading_;
     if (f.ending) {
@@ -195,10 +156,10 @@ void Win32FolderWatch::Complete(Folder& f, BOOL ok, DWORD bytes, DWORD error) {
     }
     std::vector<FolderEvent> events;
     try {
-        if ((ok && bytes == 0) || (!ok && error == ERROR_NOTIFY_ENUM_DIR)) {
+        if ((error == 0 && bytes == 0) || error == ERROR_NOTIFY_ENUM_DIR) {
             // More changed than the buffer held.
             events.push_back(Event(f.id, FolderEvent::Kind::Overflow));
-        } else if (!ok) {
+        } else if (error != 0) {
             // Deleted, or gone from the network: the folder cannot be read.
             FolderEvent lost = Event(f.id, FolderEvent::Kind::Lost);
             lost.why = FromError(error);

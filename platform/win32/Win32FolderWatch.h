@@ -1,11 +1,17 @@
-// Folder watches on the real Win32 API: one ReadDirectoryChangesW per folder,
-// overlapped, completed through a completion port on a small worker thread.
-// The worker only waits, copies what the system told into a queue and posts
-// one message to the owner's window when the queue was empty; everything else
-// (deciding, moving files, the message area) stays on the window's thread.
-// Posted messages reach the window in every message loop, the modal loops of
-// message boxes and dialogs included, where an alertable wait in the main
-// loop would leave the changes waiting until the box closed.
+// Folder watches on the real Win32 API: one overlapped ReadDirectoryChangesW
+// per folder, completed on the thread that asked for it (the window's) by a
+// completion routine, which queues what the system told and posts one
+// message to the window when the queue was empty. The thread lets them run
+// wherever it waits for messages: WaitForMessage below.
+//
+// No thread of its own: deciding, moving files and the message area stay on
+// the window's thread without a lock, and nothing is spent while nothing
+// changes. A worker thread that waits and posts would also reach the modal
+// loops of message boxes and menus, which wait in GetMessage, where these
+// reads do not complete; but under Wine every thread keeps about a megabyte
+// resident. So the window lets the reads in on a short timer while such a
+// loop runs, and its own loops (the main loop, the confirmation dialog's)
+// wait here.
 #pragma once
 
 #include <windows.h>
@@ -18,6 +24,11 @@
 
 namespace plat::win32 {
 
+// Waits until the calling thread's queue holds a message, running the
+// completion routines of its reads meanwhile. Every message loop of the
+// window's thread waits here instead of in GetMessage.
+void WaitForMessage();
+
 class Win32FolderWatch : public FolderWatch {
 public:
     Win32FolderWatch();
@@ -28,34 +39,32 @@ public:
     // The window told, by this message posted to it, that events wait.
     void SetTarget(HWND window, UINT message);
 
-    // Paths as Windows reads them (PathRule::Windows).
+    // Paths as Windows reads them (PathRule::Windows). All calls, and the
+    // waits that complete the reads, on one thread.
     int Watch(const std::string& folder, IoResult& result) override;
     void Unwatch(int watch) override;
     void StopAll() override;
     std::vector<FolderEvent> Take() override;
 
-    // What one read may bring: 64 KB, the most a watch of a network folder takes.
-    static constexpr DWORD kBufferBytes = 64 * 1024;
+    // What one read may bring: about 400 names. More at once overflows, and
+    // the window lists the folder instead, which costs less than keeping
+    // room for thousands in each of twenty folders. (A network folder takes
+    // up to 64 KB.)
+    static constexpr DWORD kBufferBytes = 16 * 1024;
     // Events that may wait for the window; a folder with more gets one
-    // Overflow in their place (the window is busy: it lists the folder later).
+    // Overflow in their place (the window lists the folder instead).
     static constexpr size_t kMostWaiting = 8192;
 
 private:
     struct Folder;
-    static DWORD WINAPI Run(LPVOID self);
-    void Loop();
-    // With lock_ held.
+    static VOID CALLBACK Completed(DWORD error, DWORD bytes, LPOVERLAPPED overlapped);
     bool Read(Folder& f, DWORD& error);
-    void Complete(Folder& f, BOOL ok, DWORD bytes, DWORD error);
+    void Complete(Folder& f, DWORD error, DWORD bytes);
     void Push(Folder& f, std::vector<FolderEvent>& events);
 
-    CRITICAL_SECTION lock_;
-    KernelHandle port_;    // made with the first watch
-    KernelHandle thread_;  // runs while there is a port
     std::vector<std::unique_ptr<Folder>> folders_;
     std::vector<FolderEvent> waiting_;
-    size_t reading_ = 0;  // reads not yet completed
-    bool quitting_ = false;
+    size_t reading_ = 0;   // reads not yet completed
     bool posted_ = false;  // a message is on its way and waiting_ not yet taken
     HWND target_ = nullptr;
     UINT message_ = 0;

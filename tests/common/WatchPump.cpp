@@ -63,8 +63,9 @@ bool WatchPump::Until(const std::function<bool()>& done, std::chrono::millisecon
         Clock::time_point wake = end;
         if (armed_ && due_ < wake) wake = due_;
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(wait.count()) + 1,
-                                  QS_ALLINPUT);
+        // Alertable, as the program's loops wait: the watch's reads complete here.
+        MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(wait.count()) + 1, QS_ALLINPUT,
+                                    MWMO_ALERTABLE | MWMO_INPUTAVAILABLE);
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }

@@ -1,9 +1,12 @@
 // Protection's watch in the real program: this test program is the other
 // process that writes start-up files into the guarded folders.
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "app/Controls.h"
 #include "platform/win32/Wide.h"
 #include "tests/common/Harness.h"
 #include "tests/common/WineOnly.h"
@@ -29,6 +32,8 @@ struct WatchWindow : ::testing::Test {
     }
     void TearDown() override {
         app.reset();
+        ClearStoredOptions();
+        DeleteFileW(Widen(ShellFolder(CSIDL_STARTUP) + "\\Tovrane.lnk").c_str());
         Registry::DeleteTree(kAutoCadKey);
         for (const std::string& d : {work, s08, s10}) RemoveTree(d);
     }
@@ -119,6 +124,41 @@ TEST_F(WatchWindow, AFileHeldByItsWriterIsMovedOnceTheWriterLetsGo) {
     }
     EXPECT_TRUE(Moved(path));
     EXPECT_EQ(Count("处理文件失败:" + path), 0u);
+}
+
+TEST_F(WatchWindow, AFileIsMovedWhileAMessageBoxWaitsForTheUser) {
+    Protect();
+    HWND w = app->Window();
+    app->Press(">");
+    Click(FindChild(w, "随系统启动"));
+    app->Press("应用");
+    HWND box = app->WaitForDialog("Tovrane");  // "已设为随系统启动."
+    ASSERT_TRUE(box);
+    const std::string path = s08 + "\\acaddoc.fas";
+    ASSERT_TRUE(WriteBytes(path, "FAS4-FILE"));
+    EXPECT_TRUE(WaitFor([&] { return !ReadBytes(path); }));
+    EXPECT_TRUE(IsWindowVisible(box));  // still waiting for its OK
+    EXPECT_TRUE(app->WaitForMessage("发现并处理文件:" + path));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }));
+}
+
+TEST_F(WatchWindow, AFileIsMovedWhileTheQuickKillsDialogWaits) {
+    app = std::make_unique<App>(App::Options{work, {}});
+    ASSERT_TRUE(app->Window());
+    app->Press(">");
+    app->Press("快速简易杀毒");
+    HWND dialog = app->WaitForDialog("注意");
+    ASSERT_TRUE(dialog);
+    // Protection started from the tray while the dialog waits.
+    app->ChooseTrayMenu(IDM_Menu_StartStop);
+    ASSERT_TRUE(app->WaitForCaption("停止ACADDOC保护"));
+    const std::string path = s08 + "\\acad.vlx";
+    ASSERT_TRUE(WriteBytes(path, "VRTLIB-1"));
+    EXPECT_TRUE(WaitFor([&] { return !ReadBytes(path); }));
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
 }
 
 TEST_F(WatchWindow, AFolderRemovedDuringProtectionIsReportedOnceAndTheOthersStayWatched) {

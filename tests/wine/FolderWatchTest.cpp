@@ -34,20 +34,23 @@ struct RawWatch : ::testing::Test {
         DestroyWindow(window);
         e2e::RemoveTree(dir);
     }
-    // Takes what the watch posts until an event of this name (and kind) came.
+    // Takes what the watch posts until an event of this name (and kind) came,
+    // waiting as the program's loops wait.
     bool WaitFor(const std::string& name, bool gone) {
-        return e2e::WaitFor(
-            [&] {
-                MSG msg;
-                while (PeekMessageW(&msg, window, kPosted, kPosted, PM_REMOVE)) {
-                    ++posts;
-                    for (FolderEvent& e : watch.Take()) taken.push_back(std::move(e));
-                }
-                return std::any_of(taken.begin(), taken.end(), [&](const FolderEvent& e) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            MSG msg;
+            while (PeekMessageW(&msg, window, kPosted, kPosted, PM_REMOVE)) {
+                ++posts;
+                for (FolderEvent& e : watch.Take()) taken.push_back(std::move(e));
+            }
+            if (std::any_of(taken.begin(), taken.end(), [&](const FolderEvent& e) {
                     return e.kind == FolderEvent::Kind::Entry && e.name == name && e.gone == gone;
-                });
-            },
-            std::chrono::seconds(5));
+                }))
+                return true;
+            if (std::chrono::steady_clock::now() > end) return false;
+            MsgWaitForMultipleObjectsEx(0, nullptr, 100, QS_ALLINPUT, MWMO_ALERTABLE);
+        }
     }
 };
 
@@ -91,7 +94,7 @@ TEST_F(RawWatch, NothingIsToldOfAWatchThatEndedAndAStopCanStartAgain) {
     // The stop returns with reads outstanding; afterwards nothing waits.
     watch.StopAll();
     ASSERT_TRUE(e2e::WriteBytes(other + "\\c.fas", "x"));
-    Sleep(200);
+    SleepEx(200, TRUE);
     EXPECT_TRUE(watch.Take().empty());
     const int again = watch.Watch(other, r);
     ASSERT_NE(again, 0);
