@@ -25,7 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const int kProfiles = 20, kFilesEach = 10, kSamples = 100, kMemoryRounds = 5;
+// As many .lsp files in each support folder as the window's benchmark gives.
+const int kProfiles = 20, kFilesEach = 250, kSamples = 100, kMemoryRounds = 5;
 const char* const kNames[] = {"acaddoc.fas", "acad.vlx", "acad2008doc.fas", "cad.fas"};
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -158,9 +159,9 @@ int main(int argc, char** argv) {
         Sleep(static_cast<DWORD>(idleSeconds) * 1000);
         const double cpu1 = CpuMs(process);
         std::printf(
-            "  idle while protecting: %.1f ms of CPU in %d s (aim: under 50 ms in 60 s); "
-            "working set %.0f KB\n",
-            cpu1 - cpu0, idleSeconds, WorkingSetKb(process));
+            "  idle while protecting: %.1f ms of CPU in %d s (aim: under 50 ms in 60 s; %.0f ms "
+            "from its start to then); working set %.0f KB\n",
+            cpu1 - cpu0, idleSeconds, cpu0, WorkingSetKb(process));
         CloseHandle(process);
         app.Press("停止ACADDOC保护");
         app.WaitForCaption("开启ACADDOC保护");

@@ -59,12 +59,20 @@ std::vector<std::string> WatchedFolders::AddGuards(size_t folder,
     return added;
 }
 
+bool WatchedFolders::Keeps(size_t folder, const std::string& name) const {
+    const auto ends = [&](const char* ext) {
+        return name.size() > 4 && text::UpperAscii(name.substr(name.size() - 4)) == ext;
+    };
+    return IsStartupName(name) || ends(".FAS") || ends(".VLX") ||
+           Holds(folders_[folder].guards, name);
+}
+
 void WatchedFolders::SetPresent(size_t folder, const std::vector<plat::DirEntry>& listing) {
     WatchedFolder& f = folders_[folder];
     f.present.clear();
     f.listed = true;
     for (const plat::DirEntry& e : listing) {
-        if (e.IsFolder()) continue;
+        if (e.IsFolder() || !Keeps(folder, e.name)) continue;
         f.present[text::UpperAscii(e.name)] = {e.name, e.size, e.writeTime, e.hasIndex, e.index};
     }
 }

@@ -61,7 +61,10 @@ public:
     // A record's five guard names: never moved; their .lsp ones give the
     // compiled names. Returns the compiled names that are new to the folder.
     std::vector<std::string> AddGuards(size_t folder, const std::vector<std::string>& guardNames);
-    // The files there at the start, from the listing taken then (folders left out).
+    // The files there at the start, from the listing taken then, after the
+    // guards were added. Only those a change could concern are kept (start-up
+    // names, compiled files, the guards): a support folder may hold hundreds
+    // of others, in each of twenty folders.
     void SetPresent(size_t folder, const std::vector<plat::DirEntry>& listing);
     const PresentFile* Present(size_t folder, const std::string& name) const;
 
@@ -109,6 +112,7 @@ public:
 
 private:
     std::optional<size_t> ByWatch(int watch) const;
+    bool Keeps(size_t folder, const std::string& name) const;
     std::vector<WatchedFolder> folders_;
     std::vector<Retry> retries_;
 };

@@ -111,12 +111,13 @@ void WatchInstall(Session& s, TCADInstallInf& record, const std::vector<plat::Di
     if (!listing) return;
     WatchedFolders& w = s.State.Watched;
     const size_t folder = w.Add(record.SupportDir);
-    if (!w[folder].listed) w.SetPresent(folder, *listing);
     std::vector<std::string> guardNames;
     for (TLSPfile* slot : record.GuardSlots()) guardNames.push_back(slot->FileName);
+    const std::vector<std::string> compiled = w.AddGuards(folder, guardNames);
+    if (!w[folder].listed) w.SetPresent(folder, *listing);
     // A compiled file of a guard's name was there before the guard: the user
     // decides what becomes of it (the quick kill moves it aside).
-    for (const std::string& name : w.AddGuards(folder, guardNames)) {
+    for (const std::string& name : compiled) {
         const PresentFile* f = w.Present(folder, name);
         if (!f || f->size == 0) continue;
         const std::string path = PathIn(w[folder], f->name);

@@ -393,7 +393,7 @@ struct Decisions : ::testing::Test {
         f = w.Add("C:\\Support");
         w[f].watch = 7;
         w.AddGuards(f, {"acad2008.lsp", "acad.lsp", "acad2008doc.lsp", "acaddoc.lsp", "acad.mnl"});
-        w.SetPresent(f, {Listed("acad.lsp", 1), Listed("tools.lsp", 2), Listed("cad.fas", 3)});
+        w.SetPresent(f, {Listed("acad.lsp", 1), Listed("acadiso.lsp", 2), Listed("cad.fas", 3)});
     }
 };
 
@@ -435,7 +435,7 @@ TEST_F(Decisions, ARelistForgetsWhatWentAndWhatWasReplaced) {
         w.Relisted(f, {Listed("acad.lsp", 1), Listed("cad.fas", 30), Listed("acad.vlx", 31)});
     EXPECT_EQ(check, (Lines{"cad.fas", "acad.vlx"}));
     EXPECT_TRUE(w.Present(f, "acad.lsp"));
-    EXPECT_FALSE(w.Present(f, "tools.lsp"));
+    EXPECT_FALSE(w.Present(f, "acadiso.lsp"));
     EXPECT_FALSE(w.Present(f, "cad.fas"));
 }
 
