@@ -35,6 +35,8 @@ constexpr UINT WM_RESTORE_INSTANCE = WM_USER + 0x70;
 // to show (COM, the log's place, the hint, the confirmation dialog, the
 // banner) is done once it is on screen.
 constexpr UINT WM_WINDOW_SHOWN = WM_APP + 2;
+// Posted by protection's watch when changes of the guarded folders wait.
+constexpr UINT WM_WATCH_CHANGED = WM_APP + 3;
 // The tray icon's callback, and the icon's id.
 constexpr UINT WM_TRAY_NOTIFY = WM_APP + 1;
 constexpr UINT kTrayIconId = 1;

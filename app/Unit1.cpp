@@ -10,6 +10,7 @@
 #include "commands/QuickKill.h"
 #include "commands/Report.h"
 #include "commands/Restore.h"
+#include "commands/Watch.h"
 #include "log/LogFile.h"
 #include "platform/win32/Wide.h"
 #include "res/resource.h"
@@ -28,6 +29,12 @@ const int kCollapsedWidth = 500;
 const int kPanelWidth = 193;
 const UINT_PTR kTimerAutoHide = 1;
 const UINT_PTR kTimerTrayRetry = 2;
+const UINT_PTR kTimerWatch = 3;
+// The modal loops of message boxes, menus and of moving or sizing the
+// window wait in GetMessage, where the watch's reads do not complete: while
+// one runs, they are let in this often.
+const UINT_PTR kTimerModal = 4;
+const UINT kModalMs = 100;
 const UINT kTrayRetryMs = 2000;
 
 const char* const kWelcome[] = {
@@ -174,7 +181,7 @@ bool RegisterPanelClass(HINSTANCE instance) {
 
 TForm1::TForm1()
     : session_{Services{sys_.CurrentUser, sys_.LocalMachine, sys_.MachinePolicies, sys_.Files,
-                        sys_.Env, sys_.Shell, sys_.Clock, sys_.Events},
+                        sys_.Env, sys_.Shell, sys_.Clock, sys_.Events, &sys_.Watch},
                *this} {}
 
 TForm1::~TForm1() { Destroy(); }
@@ -220,6 +227,8 @@ bool TForm1::Create(HINSTANCE instance) {
         LoadImageW(instance, MAKEINTRESOURCEW(IDI_TRAY), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
                    GetSystemMetrics(SM_CYSMICON), 0)));
     tray_.Init(hwnd_, kTrayIconId, WM_TRAY_NOTIFY, trayImage_.Get(), kMainWindowTitle);
+    // Before the creation sequence, which may start protection.
+    sys_.Watch.SetTarget(hwnd_, WM_WATCH_CHANGED);
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     FormCreate();
     return claimed_;
@@ -240,8 +249,26 @@ LRESULT TForm1::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_TIMER:
             if (wp == kTimerAutoHide) TimerAutoHideTimer();
+            if (wp == kTimerWatch) TimerWatchTimer();
+            if (wp == kTimerModal) {
+                SleepEx(0, TRUE);  // the reads' routines post what they got
+                // A drive's scan that ended meanwhile is reported now.
+                if (HANDLE h = WaitHandle(); h && WaitForSingleObject(h, 0) == WAIT_OBJECT_0)
+                    WaitHandleSignalled();
+            }
             if (wp == kTimerTrayRetry && (tray_.Retry() || !tray_.Wanted()))
                 KillTimer(hwnd_, kTimerTrayRetry);
+            return 0;
+        case WM_WATCH_CHANGED:
+            RunCommand([this] { WatchChanged(session_); });
+            return 0;
+        case WM_ENTERMENULOOP:
+        case WM_ENTERSIZEMOVE:
+            EnterModalLoop();
+            return 0;
+        case WM_EXITMENULOOP:
+        case WM_EXITSIZEMOVE:
+            ExitModalLoop();
             return 0;
         case WM_RESTORE_INSTANCE:
             WMRestoreInstance();
@@ -311,7 +338,12 @@ void TForm1::OnUnhandledError(const std::string& text) {
 
 void TForm1::OwnMessageBoxes(bool own) {
     sys_.Shell.SetOwner(own ? hwnd_ : nullptr);
-    sys_.Shell.SetBeforeBox(own ? std::function<void()>([this] { FlushMessages(); }) : nullptr);
+    sys_.Shell.SetBeforeBox(own ? std::function<void()>([this] {
+        FlushMessages();
+        EnterModalLoop();
+    })
+                                : nullptr);
+    sys_.Shell.SetAfterBox(own ? std::function<void()>([this] { ExitModalLoop(); }) : nullptr);
 }
 
 void TForm1::CreateControls(bool inPanel) {
@@ -501,6 +533,27 @@ void TForm1::SetProtectionCaptions(const std::string& button, const std::string&
 }
 
 void TForm1::StartAutoHideTimer() { SetTimer(hwnd_, kTimerAutoHide, 1000, nullptr); }
+
+void TForm1::SetWatchTimer(unsigned ms) {
+    if (ms == 0)
+        KillTimer(hwnd_, kTimerWatch);
+    else
+        SetTimer(hwnd_, kTimerWatch, ms, nullptr);
+}
+
+void TForm1::TimerWatchTimer() {
+    // One tick per setting: the watch sets the next one.
+    KillTimer(hwnd_, kTimerWatch);
+    RunCommand([this] { WatchTimer(session_); });
+}
+
+void TForm1::EnterModalLoop() {
+    if (modalLoops_++ == 0) SetTimer(hwnd_, kTimerModal, kModalMs, nullptr);
+}
+
+void TForm1::ExitModalLoop() {
+    if (modalLoops_ > 0 && --modalLoops_ == 0) KillTimer(hwnd_, kTimerModal);
+}
 
 void TForm1::TimerAutoHideTimer() {
     SendMessageW(hwnd_, WM_CLOSE, 0, 0);

@@ -34,6 +34,7 @@ public:
     void AddMessage(const std::string& line) override;
     void SetProtectionCaptions(const std::string& button, const std::string& menu) override;
     void StartAutoHideTimer() override;
+    void SetWatchTimer(unsigned ms) override;
     bool ConfirmQuickKill() override;
     TOptions PanelOptions() override;
     void SetPanelOptions(const TOptions& options) override;
@@ -84,6 +85,11 @@ private:
     bool MoveOnArrival() override;
     void WMRestoreInstance();
     void TimerAutoHideTimer();
+    void TimerWatchTimer();
+    // Around a modal loop that is not the program's own (message boxes, the
+    // tray menu, moving and sizing): the watch's reads are let in meanwhile.
+    void EnterModalLoop();
+    void ExitModalLoop();
 
     // The handlers of the control table.
     void Btn_SafeLockClick();
@@ -128,6 +134,7 @@ private:
     bool memoChanged_ = false;   // by someone else since the last lines were added
     int memoLength_ = -1;        // the area's length after them
     int commandDepth_ = 0;
+    int modalLoops_ = 0;
     bool formMsgCreated_ = false;
     // Once the user or Windows asked the program to end: the next close ends
     // it instead of hiding the window to the tray.

@@ -2,6 +2,7 @@
 #include <commctrl.h>
 
 #include "app/Unit1.h"
+#include "platform/win32/Win32FolderWatch.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
@@ -12,8 +13,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     ShowWindow(form.Handle(), SW_SHOW);
     UpdateWindow(form.Handle());
 
-    // Between messages the loop also waits for what the window waits on (the
-    // scanner of a drive that arrived): one thread, nothing polled.
+    // Between messages the loop waits for what the window waits on (the
+    // scanner of a drive that arrived) and lets protection's watch complete
+    // its reads: one thread, nothing polled.
     for (;;) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -22,10 +24,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        HANDLE waited = form.WaitHandle();
-        if (MsgWaitForMultipleObjectsEx(waited ? 1 : 0, waited ? &waited : nullptr, INFINITE,
-                                        QS_ALLINPUT, MWMO_INPUTAVAILABLE) == WAIT_OBJECT_0 &&
-            waited)
-            form.WaitHandleSignalled();
+        if (plat::win32::WaitForMessage(form.WaitHandle())) form.WaitHandleSignalled();
     }
 }

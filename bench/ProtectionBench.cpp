@@ -1,6 +1,7 @@
 // Cost of a protection start per locked file against a bare loop of the same
-// deny-write opens, and of a log flush into a 50 MB Log.txt against an empty
-// one. Both sides run interleaved in one process; medians are compared.
+// deny-write opens (the start with its watch, as the program makes it, and
+// without), and of a log flush into a 50 MB Log.txt against an empty one.
+// Both sides run interleaved in one process; medians are compared.
 #include <windows.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Platform.h"
 #include "tests/common/Harness.h"
+#include "tests/common/WatchPump.h"
 #include "tests/common/Win32Session.h"
 
 using plat::win32::Widen;
@@ -63,9 +65,17 @@ int main() {
 
     Win32Session b;
     b.session.Log.SetLogFileName(work + "\\Log.txt");
-    std::vector<double> start, stop, bare;
+    e2e::WatchPump pump(b);
+    std::vector<double> start, stop, bare, unwatched;
     size_t opens = 0;
     for (int round = 0; round < kRounds; ++round) {
+        b.session.Sys.Watch = nullptr;
+        auto u0 = Clock::now();
+        ProtectionCommand(b.session);
+        unwatched.push_back(Seconds(Clock::now() - u0));
+        ProtectionCommand(b.session);
+        b.session.Sys.Watch = &b.sys.Watch;
+
         auto t0 = Clock::now();
         ProtectionCommand(b.session);
         auto t1 = Clock::now();
@@ -100,8 +110,10 @@ int main() {
         "  start %.3f s (%.2f us/lock), stop %.3f s, bare deny-write opens %.3f s (%.2f us/open)\n",
         Median(start), Median(start) * 1e6 / opens, Median(stop), Median(bare),
         Median(bare) * 1e6 / opens);
-    std::printf("  ratio start/bare per locked file: %.2fx (aim: within 1.5x)\n",
-                Median(start) / Median(bare));
+    std::printf(
+        "  ratio start/bare per locked file: %.2fx (aim: within 1.5x); without the watch "
+        "%.3f s, %.2fx\n",
+        Median(start) / Median(bare), Median(unwatched), Median(unwatched) / Median(bare));
 
     // Log flush: 50 MB against empty, interleaved.
     const std::string big = work + "\\big.txt", empty = work + "\\empty.txt";

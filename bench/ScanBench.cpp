@@ -149,13 +149,7 @@ struct Scanner {
 
 // Unix rm is much faster than deleting 200,000 files one by one through Wine.
 void RemoveFast(const std::string& path) {
-    const std::string unix = e2e::UnixPath(path);
-    if (!unix.empty()) {
-        e2e::RunAndWait("/bin/rm -rf \"" + unix + "\"", std::chrono::seconds(120));
-        e2e::WaitFor(
-            [&] { return GetFileAttributesW(Widen(path).c_str()) == INVALID_FILE_ATTRIBUTES; },
-            std::chrono::seconds(60));
-    }
+    e2e::RemoveFromUnix(path);
     e2e::RemoveTree(path);
 }
 

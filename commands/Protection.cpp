@@ -4,6 +4,7 @@
 
 #include "commands/Events.h"
 #include "commands/Report.h"
+#include "commands/Watch.h"
 #include "log/Events.h"
 #include "platform/Text.h"
 
@@ -57,7 +58,10 @@ void StartProtection(Session& s) {
     s.State.ProtectionActive = true;
     ForEachRecord(s, [&](TCADInstallInf& r) {
         ProtectInstall(s, r);
-        LockInstallFiles(s, r);
+        BeginWatch(s, r);
+        std::vector<plat::DirEntry> listing;
+        const bool listed = LockInstallFiles(s, r, &listing);
+        WatchInstall(s, r, listed ? &listing : nullptr);
     });
     events::Report(s.Sys.Events, events::kProtectionStarted,
                    {std::to_string(s.State.InstallCount), std::to_string(OwnedGuards(s)),
@@ -70,6 +74,8 @@ void StartProtection(Session& s) {
 
 void StopProtection(Session& s) {
     s.State.ProtectionActive = false;
+    // No file is moved once the first lock is gone.
+    StopWatch(s);
     // Every lock is closed before any guard is removed: a folder shared by
     // two records is held by both.
     ForEachRecord(s, [](TCADInstallInf& r) { ReleaseInstallLocks(r); });
@@ -143,7 +149,7 @@ bool WriteGuardFile(Session& s, const std::string& folder, TLSPfile& slot) {
     return true;
 }
 
-void LockInstallFiles(Session& s, TCADInstallInf& record) {
+bool LockInstallFiles(Session& s, TCADInstallInf& record, std::vector<plat::DirEntry>* listing) {
     // Without an existing folder no open is tried: an empty folder text would
     // make the paths relative to the root of the current drive.
     const bool folderExists = s.Sys.Files.DirExists(record.SupportDir);
@@ -157,13 +163,16 @@ void LockInstallFiles(Session& s, TCADInstallInf& record) {
         }
     }
     s.View.AddMessage("保护完成.");
-    if (!folderExists) return;
+    if (!folderExists) return false;
 
+    std::vector<plat::DirEntry> entries = ListEntries(s, record.SupportDir);
     const std::vector<std::string> files =
-        ListFilesByExtensions(s, record.SupportDir, {"mnl", "lsp"});
+        PathsByExtensions(record.SupportDir, entries, {"mnl", "lsp"});
     record.LockHandles.clear();
     record.LockHandles.resize(files.size());
     for (size_t i = files.size(); i-- > 0;) record.LockHandles[i] = OpenLocked(s, files[i]);
+    if (listing) *listing = std::move(entries);
+    return true;
 }
 
 plat::FileLock OpenLocked(Session& s, const std::string& path) {
@@ -179,20 +188,29 @@ std::vector<std::string> ListFilesByExt(Session& s, const std::string& folder,
 
 std::vector<std::string> ListFilesByExtensions(Session& s, const std::string& folder,
                                                const std::vector<std::string>& extensions) {
-    const std::string prefix = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
-    // One listing of the folder serves every extension.
-    std::vector<std::string> names;
+    return PathsByExtensions(folder, ListEntries(s, folder), extensions);
+}
+
+std::vector<plat::DirEntry> ListEntries(Session& s, const std::string& folder) {
+    std::vector<plat::DirEntry> entries;
     plat::IoResult listed;
     if (auto listing = s.Sys.Files.List(folder, listed)) {
         plat::DirEntry entry;
-        while (listing->Next(entry)) names.push_back(entry.name);
+        while (listing->Next(entry)) entries.push_back(entry);
     }
+    return entries;
+}
+
+std::vector<std::string> PathsByExtensions(const std::string& folder,
+                                           const std::vector<plat::DirEntry>& entries,
+                                           const std::vector<std::string>& extensions) {
+    const std::string prefix = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
     std::vector<std::string> paths;
     for (const std::string& extension : extensions) {
         // The long name only: an 8.3 alias would let "*.lsp" match "acad.lsp_".
         const std::string mask = "*." + extension;
-        for (const std::string& name : names)
-            if (text::WildMatch(mask, name)) paths.push_back(prefix + name);
+        for (const plat::DirEntry& entry : entries)
+            if (text::WildMatch(mask, entry.name)) paths.push_back(prefix + entry.name);
     }
     return paths;
 }

@@ -38,18 +38,32 @@ int KillInstall(Session& s, const TCADInstallInf& record) {
 
 bool KillSuspectFile(Session& s, const std::string& prefix, const std::string& name,
                      const std::string& year) {
-    plat::Files& fs = s.Sys.Files;
     const std::string path = prefix + name;
-    if (!fs.FileExists(path)) return false;
-    auto fail = [&] {
+    if (!s.Sys.Files.FileExists(path)) return false;
+    if (KillFile(s, path, false) != KillResult::Moved) return false;
+    s.State.HandledFiles.push_back(path);
+    if (IsYearLsp(name, year) && !s.Sys.Files.WriteFile(path, "", true).Ok()) {
         AddFailure(s, "处理文件失败:" + path);
         s.Log.AddLog("KillFile Faile", path);
         return false;
+    }
+    return true;
+}
+
+KillResult KillFile(Session& s, const std::string& path, bool forWatch) {
+    plat::Files& fs = s.Sys.Files;
+    auto fail = [&] {
+        AddFailure(s, "处理文件失败:" + path);
+        s.Log.AddLog("KillFile Faile", path);
+        return KillResult::Failed;
     };
     // Empty files and files starting with NUL hold no line and are left alone.
     int first = 0;
-    if (!fs.ReadFirstByte(path, first).Ok()) return fail();  // held by another program
-    if (first <= 0) return false;
+    const plat::IoResult read = fs.ReadFirstByte(path, first);
+    if (forWatch && read.status == plat::IoStatus::NotFound) return KillResult::LeftAlone;
+    if (forWatch && read.status == plat::IoStatus::Locked) return KillResult::Held;
+    if (!read.Ok()) return fail();  // held by another program
+    if (first <= 0) return KillResult::LeftAlone;
 
     const MoveAsideResult moved = MoveAside(fs, path);
     if (!moved.keptOlder.empty()) {
@@ -58,10 +72,16 @@ bool KillSuspectFile(Session& s, const std::string& prefix, const std::string& n
     }
     if (moved.failure == MoveAsideResult::Failure::KeepOlder)
         s.Log.AddLog("Backup Keep Fail", moved.backup);
-    if (!moved.Moved()) return fail();
+    if (!moved.Moved()) {
+        if (forWatch && moved.failure == MoveAsideResult::Failure::Move) {
+            if (moved.why.status == plat::IoStatus::NotFound) return KillResult::LeftAlone;
+            if (moved.why.status == plat::IoStatus::Locked) return KillResult::Held;
+        }
+        return fail();
+    }
     s.View.AddMessage("发现并处理文件:" + path);
     s.Log.AddLog("KillFile", path);
-    if (IsYearLsp(name, year) && !fs.WriteFile(path, "", true).Ok()) return fail();
-    s.State.HandledFiles.push_back(path);
-    return true;
+    // The quick kill reports its moves in one event; the watch's come one by one.
+    if (forWatch) ReportWatchMoved(s, path, moved.backup);
+    return KillResult::Moved;
 }

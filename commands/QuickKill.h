@@ -15,3 +15,13 @@ void QuickKillCommand(Session& s);
 int KillInstall(Session& s, const TCADInstallInf& record);
 bool KillSuspectFile(Session& s, const std::string& prefix, const std::string& name,
                      const std::string& year);
+
+// What became of a file handed to KillFile.
+enum class KillResult { Moved, LeftAlone, Held, Failed };
+
+// Moves a file that holds a line aside, path to path + "_" (an older backup
+// kept as path + "_" + N), saying and recording each step: "发现并处理文件:",
+// "旧备份另存为:", "处理文件失败:". An empty file (or one starting with NUL)
+// is left alone. For the watch, a file that has gone meanwhile is left alone
+// and one another program holds is Held without a word, to be tried later.
+KillResult KillFile(Session& s, const std::string& path, bool forWatch);

@@ -60,6 +60,7 @@ struct DirEntry {
     std::string name;  // the long name, never the 8.3 short one
     std::uint32_t attributes = 0;
     std::uint64_t size = 0;
+    std::uint64_t writeTime = 0;  // last write, as FileInfo::writeTime
     // The entry's file index on the listed folder's volume, where the listing
     // gives it (for a link: the link's own, not its target's).
     bool hasIndex = false;
@@ -147,6 +148,9 @@ public:
     bool DirExists(const std::string& path) { return Kind(path) == PathKind::Folder; }
     virtual IoResult Info(const std::string& path, FileInfo& info) = 0;
     virtual IoResult SetAttributes(const std::string& path, std::uint32_t attributes) = 0;
+    // Sets the file's last write time (FileInfo::writeTime units). Changing
+    // it is not writing: a file others hold open deny-write takes it too.
+    virtual IoResult SetWriteTime(const std::string& path, std::uint64_t writeTime) = 0;
     // The identity of what the path leads to (through links).
     virtual IoResult Identity(const std::string& path, FileId& id) = 0;
     // The absolute path of what the path leads to, every link along it

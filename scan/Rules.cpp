@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "cleanup/SuspectNames.h"
 #include "platform/Text.h"
 #include "scan/ContentAnalyzer.h"
 
@@ -15,53 +14,12 @@ const char kRuleLogoNotImage[] = "logo-not-image";
 
 namespace {
 
-const char kLogo[] = "logo.gif";
-
-// The year-named start-up files: in a drawing folder the release is not
-// known, so any four digits stand for the year.
-const char kAnyYear[] = "####";
-
-std::vector<std::string> BuildPatterns() {
-    std::vector<std::string> names = BuildSuspectNames(kAnyYear);
-    for (const char* extra :
-         {"acad.vlx", "acaddoc.vlx", "acadiso.lsp", "acadappcad.lsp", "acadapp.fas", kLogo})
-        names.push_back(extra);
-    return names;
-}
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool CharMatches(char pattern, char c) { return pattern == '#' ? IsDigit(c) : pattern == c; }
-
 const char kCompiled[] = "compiled AutoLISP";
 const char kSpreads[] = "spreads itself";
 const char kWeakens[] = "weakens AutoCAD";
 const char kHides[] = "hides its code";
 
 }  // namespace
-
-const std::vector<std::string>& StartupNamePatterns() {
-    static const std::vector<std::string> patterns = BuildPatterns();
-    return patterns;
-}
-
-bool MatchesName(const std::string& pattern, const std::string& name) {
-    if (pattern.size() != name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (!CharMatches(pattern[i], Lower(name[i]))) return false;
-    return true;
-}
-
-bool IsStartupName(const std::string& name) {
-    // Start-up names are short: most names are ruled out by their length.
-    if (name.size() < 7 || name.size() > 15) return false;
-    for (const std::string& pattern : StartupNamePatterns())
-        if (MatchesName(pattern, name)) return true;
-    return false;
-}
-
-bool IsLogoName(const std::string& name) { return MatchesName(kLogo, name); }
 
 // The compiled formats are known by their headers: a FAS file starts with a
 // line break and " FAS4-FILE ;" (other digits, or none, in other releases), a

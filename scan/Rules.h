@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cleanup/SuspectNames.h"
 #include "scan/LispReader.h"
 
 namespace scan {
@@ -18,16 +19,12 @@ constexpr std::size_t kHeadBytes = 64 * 1024;
 // kHeadBytes.
 constexpr std::size_t kJudgeBound = 16 * 1024 * 1024;
 
-// The names looked for, lower case, '#' standing for one decimal digit: the
-// quick kill's names with the release year as four digits, then the other
-// names this family plants next to drawings, then logo.gif.
-const std::vector<std::string>& StartupNamePatterns();
-
-// A long file name (never an 8.3 alias) matches a pattern when it is equal
-// but for the case of ASCII letters, '#' matching any one digit.
-bool MatchesName(const std::string& pattern, const std::string& name);
-bool IsStartupName(const std::string& name);
-bool IsLogoName(const std::string& name);
+// The names looked for: the start-up names that the quick kill and
+// protection's watch share.
+using ::IsLogoName;
+using ::IsStartupName;
+using ::MatchesName;
+using ::StartupNamePatterns;
 
 // One rule of the content analysis. A judged rule gives the file its
 // verdict; the others are supporting evidence, listed with a finding but

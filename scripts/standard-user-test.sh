@@ -58,7 +58,7 @@ chmod 644 "$program"/*.exe
 
 tests='"$WINE" "C:\\Program Files\\Tovrane\\e2e_tests.exe"'
 status=0
-as_user "$tests --gtest_filter=StandardUser.LogGoesToTheUsersOwnFolderWhenTheProgramFolderIsReadOnly" || status=1
+as_user "$tests --gtest_filter=StandardUser.LogGoesToTheUsersOwnFolderWhenTheProgramFolderIsReadOnly:StandardUser.TheWatchMovesAStartupFileInTheUsersSupportFolder" || status=1
 
 # Now nowhere at all: the user's local application data becomes read-only.
 local_dir=$(find "$tmp/prefix/drive_c/users/$user" -maxdepth 2 -type d -path '*/AppData/Local' | head -1)

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "cleanup/WatchedFolders.h"
 #include "discovery/InstallInf.h"
 #include "log/ActivityLog.h"
 #include "platform/EventLog.h"
+#include "platform/FolderWatch.h"
 #include "platform/Platform.h"
 #include "settings/Options.h"
 
@@ -24,6 +26,9 @@ public:
     virtual void SetProtectionCaptions(const std::string& button, const std::string& menu) = 0;
     // Arms the one-second timer that hides the window after a protection start.
     virtual void StartAutoHideTimer() = 0;
+    // The watch's retry timer: one tick after ms (replacing any earlier
+    // setting); 0 stops it.
+    virtual void SetWatchTimer(unsigned ms) = 0;
     // Shows the quick kill's confirmation dialog; true when the user confirmed.
     virtual bool ConfirmQuickKill() = 0;
     // The check boxes of the options group.
@@ -57,6 +62,8 @@ struct Services {
     plat::Shell& Shell;
     plat::Clock& Clock;
     plat::EventLog& Events;
+    // Change notifications of the guarded folders; none, no watch.
+    plat::FolderWatch* Watch = nullptr;
 };
 
 // Values set during start-up and read by several commands.
@@ -76,6 +83,7 @@ struct MainState {
     std::vector<std::string> SuspectNames;
     // What the running quick kill or restore moved, for its event.
     std::vector<std::string> HandledFiles;
+    WatchedFolders Watched;  // while protection is on
 };
 
 struct Session {

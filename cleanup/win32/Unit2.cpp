@@ -1,6 +1,7 @@
 #include "cleanup/win32/Unit2.h"
 
 #include "platform/win32/Wide.h"
+#include "platform/win32/Win32FolderWatch.h"
 #include "web/WebPages.h"
 
 using plat::win32::Widen;
@@ -121,10 +122,16 @@ bool TFormMsg::ShowModal() {
     SetForegroundWindow(hwnd_);
     FormShow();
 
-    MSG msg;
+    MSG msg = {};
     bool quit = false;
-    while (!closed_) {
-        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+    while (!closed_ && !quit) {
+        // Waiting as the main loop waits: protection, started from the tray
+        // meanwhile, goes on watching its folders.
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            plat::win32::WaitForMessage();
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
             quit = true;
             break;
         }

@@ -20,6 +20,11 @@ IoResult Fail(IoStatus s, const char* text) { return IoResult::Fail(s, text); }
 // Links along a path are followed this many times at most; more is a circle.
 constexpr int kMaxHops = 64;
 
+// Write times count seconds from 2026-01-01 00:00 UTC, in FILETIME units, so
+// that a test can stamp a file a day earlier or later than another.
+constexpr std::uint64_t kFirstWriteTime = 134116992000000000ull;
+constexpr std::uint64_t kSecond = 10000000ull;
+
 }  // namespace
 
 struct MemoryFiles::Node {
@@ -61,6 +66,7 @@ public:
             if (e->isDir) entry.attributes |= kAttrDirectory;
             if (!e->link.empty()) entry.attributes |= kAttrReparsePoint;
             entry.size = e->isDir ? 0 : e->bytes.size();
+            entry.writeTime = e->writeTime;
             entry.hasIndex = files_.indexInListings;
             entry.index = entry.hasIndex ? e->id : 0;
             ++shown_;
@@ -188,7 +194,7 @@ MemoryFiles::Node* MemoryFiles::Make(Node* parent, const std::string& name, bool
     node->isDir = isDir;
     node->id = nextId_++;
     node->seq = nextSeq_++;
-    node->writeTime = ++clock_ * 10000000ull;
+    node->writeTime = kFirstWriteTime + ++clock_ * kSecond;
     node->parent = parent;
     Node* made = node.get();
     parent->children[text::UpperAscii(name)] = std::move(node);
@@ -249,7 +255,7 @@ void MemoryFiles::AddFile(const std::string& path, const std::string& bytes) {
     auto it = parent->children.find(text::UpperAscii(name));
     Node* node = it != parent->children.end() ? it->second.get() : Make(parent, name, false);
     node->bytes = bytes;
-    node->writeTime = ++clock_ * 10000000ull;
+    node->writeTime = kFirstWriteTime + ++clock_ * kSecond;
 }
 
 void MemoryFiles::AddLink(const std::string& path, const std::string& target) {
@@ -266,8 +272,16 @@ std::uint32_t MemoryFiles::AttributesOf(const std::string& path) const {
     return n ? n->attributes : 0;
 }
 
-void MemoryFiles::SetWriteTime(const std::string& path, std::uint64_t writeTime) {
-    if (Node* n = Find(path, true, PathRule::Exact)) n->writeTime = writeTime;
+void MemoryFiles::RemoveDir(const std::string& path) {
+    Node* n = Find(path, false, PathRule::Exact);
+    if (!n || !n->isDir || n->parent == top_.get()) return;
+    std::vector<Node*> below = {n};
+    for (size_t i = 0; i < below.size(); ++i)
+        for (auto& child : below[i]->children) below.push_back(child.second.get());
+    for (auto it = locks_.begin(); it != locks_.end();)
+        it = std::find(below.begin(), below.end(), it->second) != below.end() ? locks_.erase(it)
+                                                                              : std::next(it);
+    n->parent->children.erase(text::UpperAscii(n->name));
 }
 
 void MemoryFiles::RemoveTree(const std::string& path) {
@@ -315,6 +329,13 @@ IoResult MemoryFiles::SetAttributes(const std::string& path, std::uint32_t attri
     return IoResult();
 }
 
+IoResult MemoryFiles::SetWriteTime(const std::string& path, std::uint64_t writeTime) {
+    Node* n = Find(path, false);
+    if (!n) return Fail(IoStatus::NotFound, kNoFile);
+    n->writeTime = writeTime;
+    return IoResult();
+}
+
 IoResult MemoryFiles::Identity(const std::string& path, FileId& id) {
     const Node* n = Find(path, true);
     if (!n) return Fail(IoStatus::NotFound, kNoFile);
@@ -349,6 +370,7 @@ std::unique_ptr<DirListing> MemoryFiles::List(const std::string& folder, IoResul
     auto brk = breakAfter_.find(text::UpperAscii(FullPathFrom(currentDir, folder, rule_)));
     if (brk == breakAfter_.end()) brk = breakAfter_.find(KeyOf(dir));
     result = IoResult();
+    if (onList) onList(folder);
     return std::make_unique<Listing>(*this, dir, brk == breakAfter_.end() ? -1 : brk->second);
 }
 
@@ -387,7 +409,7 @@ IoResult MemoryFiles::WriteFile(const std::string& path, const std::string& byte
         n = Make(slot.parent, slot.name, false);
     }
     n->bytes = bytes;
-    n->writeTime = ++clock_ * 10000000ull;
+    n->writeTime = kFirstWriteTime + ++clock_ * kSecond;
     return IoResult();
 }
 
@@ -402,7 +424,7 @@ IoResult MemoryFiles::AppendLine(const std::string& path, const std::string& byt
     if (!n) n = Make(slot.parent, slot.name, false);
     if (!n->bytes.empty() && n->bytes.back() != '\r' && n->bytes.back() != '\n') n->bytes += "\r\n";
     n->bytes += bytes;
-    n->writeTime = ++clock_ * 10000000ull;
+    n->writeTime = kFirstWriteTime + ++clock_ * kSecond;
     return IoResult();
 }
 

@@ -34,7 +34,6 @@ public:
     void AddLink(const std::string& path, const std::string& target);
     void SetAttributesOf(const std::string& path, std::uint32_t attributes);
     std::uint32_t AttributesOf(const std::string& path) const;
-    void SetWriteTime(const std::string& path, std::uint64_t writeTime);
     // Takes away the folder or file with all below it, a drive root too (as
     // a drive pulled out).
     void RemoveTree(const std::string& path);
@@ -49,6 +48,10 @@ public:
     // Another program holds the file open without sharing: every open,
     // read, write, delete and rename of it fails.
     void HoldByOther(const std::string& path) { held_.insert(Key(path)); }
+    void ReleaseByOther(const std::string& path) { held_.erase(Key(path)); }
+    // The folder and all in it go, locked files too, as another system
+    // (a file server's own programs, Linux under Wine) may take them.
+    void RemoveDir(const std::string& path);
     // Listing the folder is refused, as for lack of rights.
     void DenyList(const std::string& folder) { denyList_.insert(Key(folder)); }
     // Right after a listing has shown the file, it is deleted, or held by
@@ -61,6 +64,8 @@ public:
     // Observers, called after each successful move and each open for reading.
     std::function<void(const std::string& from, const std::string& to)> onMove;
     std::function<void(const std::string& path)> onRead;
+    // Called for each listing begun.
+    std::function<void(const std::string& folder)> onList;
 
     std::vector<std::string> removable;
     // Listings give each entry's file index, as local volumes do; some
@@ -77,6 +82,8 @@ public:
     PathKind Kind(const std::string& path) override;
     IoResult Info(const std::string& path, FileInfo& info) override;
     IoResult SetAttributes(const std::string& path, std::uint32_t attributes) override;
+    // As on Windows, also for a file held open without sharing.
+    IoResult SetWriteTime(const std::string& path, std::uint64_t writeTime) override;
     IoResult Identity(const std::string& path, FileId& id) override;
     IoResult FinalPath(const std::string& path, std::string& final) override;
     std::unique_ptr<DirListing> List(const std::string& folder, IoResult& result) override;
@@ -135,7 +142,7 @@ private:
     std::intptr_t nextHandle_ = 1;
     std::uint64_t nextId_ = 1;
     std::uint64_t nextSeq_ = 1;
-    std::uint64_t clock_ = 0;  // write times, a second apart
+    std::uint64_t clock_ = 0;  // write times, a second apart from 2026-01-01
 };
 
 }  // namespace plat::memory

@@ -104,6 +104,8 @@ public:
             entry.name = Narrow(data_.cFileName);
             entry.attributes = data_.dwFileAttributes;
             entry.size = Join(data_.nFileSizeHigh, data_.nFileSizeLow);
+            entry.writeTime =
+                Join(data_.ftLastWriteTime.dwHighDateTime, data_.ftLastWriteTime.dwLowDateTime);
             entry.hasIndex = false;
             return true;
         }
@@ -157,6 +159,7 @@ public:
             entry.name = Narrow(name);
             entry.attributes = e->FileAttributes;
             entry.size = static_cast<std::uint64_t>(e->EndOfFile.QuadPart);
+            entry.writeTime = static_cast<std::uint64_t>(e->LastWriteTime.QuadPart);
             entry.hasIndex = true;
             entry.index = static_cast<std::uint64_t>(e->FileId.QuadPart);
             return true;
@@ -241,6 +244,19 @@ IoResult Win32Files::Info(const std::string& path, FileInfo& info) {
 
 IoResult Win32Files::SetAttributes(const std::string& path, std::uint32_t attributes) {
     if (!SetFileAttributesW(Api(path).c_str(), attributes)) return LastError();
+    return IoResult();
+}
+
+IoResult Win32Files::SetWriteTime(const std::string& path, std::uint64_t writeTime) {
+    // Attribute access only: the sharing of other opens does not cover it, so
+    // a file held deny-write (a guard under its lock) takes the time too.
+    FileHandle h(CreateFileW(Api(path).c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.Valid()) return LastError();
+    FILETIME t;
+    t.dwLowDateTime = static_cast<DWORD>(writeTime);
+    t.dwHighDateTime = static_cast<DWORD>(writeTime >> 32);
+    if (!SetFileTime(h.Get(), nullptr, nullptr, &t)) return LastError();
     return IoResult();
 }
 

@@ -15,6 +15,7 @@ public:
     PathKind Kind(const std::string& path) override;
     IoResult Info(const std::string& path, FileInfo& info) override;
     IoResult SetAttributes(const std::string& path, std::uint32_t attributes) override;
+    IoResult SetWriteTime(const std::string& path, std::uint64_t writeTime) override;
     IoResult Identity(const std::string& path, FileId& id) override;
     IoResult FinalPath(const std::string& path, std::string& final) override;
     std::unique_ptr<DirListing> List(const std::string& folder, IoResult& result) override;

@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "platform/win32/Win32EventLog.h"
 #include "platform/win32/Win32Files.h"
+#include "platform/win32/Win32FolderWatch.h"
 
 namespace plat::win32 {
 
@@ -37,8 +38,9 @@ public:
     // Message boxes are owned by this window (may be null).
     void SetOwner(HWND owner) { owner_ = owner; }
     // Runs before each message box shows (the window puts its pending lines
-    // on screen there).
+    // on screen there), and after it closed.
     void SetBeforeBox(std::function<void()> beforeBox) { beforeBox_ = std::move(beforeBox); }
+    void SetAfterBox(std::function<void()> afterBox) { afterBox_ = std::move(afterBox); }
     void Open(const std::string& target) override;
     void ShowMessage(const std::string& text) override;
     void ShowError(const std::string& text) override;
@@ -48,7 +50,8 @@ public:
 
 private:
     HWND owner_ = nullptr;
-    std::function<void()> beforeBox_;
+    std::function<void()> beforeBox_, afterBox_;
+    void Box(const std::string& text, UINT type);
 };
 
 class Win32Clock : public Clock {
@@ -79,6 +82,8 @@ struct Win32Services {
     Win32Shell Shell;
     Win32Clock Clock;
     Win32EventLog Events;
+    // Protection's watch; the window tells it where to post.
+    Win32FolderWatch Watch;
 };
 
 }  // namespace plat::win32

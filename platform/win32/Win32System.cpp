@@ -46,15 +46,15 @@ void Win32Shell::Open(const std::string& target) {
     ShellExecuteW(nullptr, nullptr, Widen(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void Win32Shell::ShowMessage(const std::string& text) {
+void Win32Shell::Box(const std::string& text, UINT type) {
     if (beforeBox_) beforeBox_();
-    MessageBoxW(owner_, Widen(text).c_str(), L"Tovrane", MB_OK);
+    MessageBoxW(owner_, Widen(text).c_str(), L"Tovrane", type);
+    if (afterBox_) afterBox_();
 }
 
-void Win32Shell::ShowError(const std::string& text) {
-    if (beforeBox_) beforeBox_();
-    MessageBoxW(owner_, Widen(text).c_str(), L"Tovrane", MB_OK | MB_ICONERROR);
-}
+void Win32Shell::ShowMessage(const std::string& text) { Box(text, MB_OK); }
+
+void Win32Shell::ShowError(const std::string& text) { Box(text, MB_OK | MB_ICONERROR); }
 
 std::string Win32Shell::SpecialFolder(int folderId) {
     wchar_t path[MAX_PATH] = {};

@@ -2,6 +2,7 @@
 // in-memory platform.
 #include <gtest/gtest.h>
 
+#include "commands/Watch.h"
 #include "tests/autocad/GuardScenarios.h"
 #include "tests/autocad/Startup.h"
 #include "tests/native/Fixture.h"
@@ -25,6 +26,11 @@ struct MemoryMachine : guards::Machine, SessionFixture {
                      menuFile);
         reg.SetValue(p + "\\General", "ACAD", plat::memory::ValueType::ExpandSz, acad);
     }
+    const guards::Lines& ProgramLines() override { return view.lines; }
+    void Settle(const guards::Lines& planted) override {
+        for (const std::string& path : planted) watch.Changed(path);
+        WatchChanged(session);
+    }
 };
 
 struct GuardScenario : ::testing::TestWithParam<guards::Scenario> {};
@@ -36,8 +42,13 @@ TEST_P(GuardScenario, CommandLineAndDeletedFiles) {
     MemoryMachine m;
     const guards::Outcome o = guards::Play(m, sc);
     EXPECT_FALSE(o.anyHung) << o.transcript;
-    EXPECT_EQ(guards::Render(o.screens), guards::Render(sc.screens)) << o.transcript;
+    EXPECT_EQ(guards::Render(o.screens, o.runs), guards::Render(sc.screens, sc.runs))
+        << o.transcript;
     EXPECT_EQ(o.deleted, sc.deleted) << o.transcript;
+    EXPECT_EQ(o.said, sc.said) << o.transcript;
+    if (sc.scannerFinds) {
+        EXPECT_EQ(o.scannerFinds, *sc.scannerFinds);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GuardScenario, ::testing::ValuesIn(guards::Table()),
@@ -96,8 +107,10 @@ TEST(FirstGuardText, FailsInTheStartupModel) {
     {
         plat::memory::MemoryFiles fs;
         setUp(fs);
-        fs.AddFile(d1 + "\\acad.fas", "synthetic");
-        fs.FailDelete(d1 + "\\acad.fas");  // read-only
+        // Of the routine's names one that is no start-up name, so that the
+        // guards still load around it.
+        fs.AddFile(d1 + "\\logo.gif", "synthetic");
+        fs.FailDelete(d1 + "\\logo.gif");  // read-only
         acad::Session autocad(fs, profile);
         EXPECT_TRUE(autocad.Open(d1 + "\\a.dwg").hung);
     }

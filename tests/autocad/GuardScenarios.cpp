@@ -1,6 +1,7 @@
 #include "tests/autocad/GuardScenarios.h"
 
 #include "commands/Protection.h"
+#include "scan/Walk.h"
 #include "tests/autocad/Startup.h"
 
 namespace guards {
@@ -57,6 +58,30 @@ const Release& ReleaseOf(int year) {
     return kReleases[0];
 }
 
+const std::uint64_t kMinute = 60ull * 10000000;
+const std::uint64_t kDay = 24 * 60 * kMinute;
+
+// The machine's clock, as the time stamp of a file written now.
+std::uint64_t Now(Machine& m, const std::string& folder) {
+    const std::string probe = folder + "\\~now.tmp";
+    m.Plant(probe, "", false);
+    plat::FileInfo info;
+    m.Files().Info(probe, info);
+    m.Files().Delete(probe);
+    return info.writeTime;
+}
+
+// A console that keeps nothing, for the scanner's walk.
+class NoConsole : public plat::Console {
+public:
+    bool Interactive() override { return false; }
+    void Write(const std::string&) override {}
+    void Progress(const std::string&) override {}
+    bool Interrupted() override { return false; }
+    bool StopOn(const std::string&) override { return false; }
+    void WaitForKey() override {}
+};
+
 // Stand-ins for AutoCAD's own year files in its program support folder:
 // they say when they are loaded.
 std::string OwnYearFile(const std::string& name) {
@@ -75,8 +100,15 @@ Outcome Play(Machine& m, const Scenario& sc) {
     const std::string y = "acad" + std::to_string(sc.year);
     for (const std::string& name : {y + ".lsp", y + "doc.lsp"})
         m.Plant(program + "\\Support\\" + name, OwnYearFile(name), false);
-    for (const PlantedFile& f : sc.planted)
-        m.Plant(layout.Expand(f.path), f.text, f.readOnlyHidden);
+    // Planted a day before the start, a minute apart, so that the newest of
+    // a name is the same file natively and on a real disk.
+    const std::uint64_t before = Now(m, layout.Path("{STARTIN}"));
+    for (size_t i = 0; i < sc.planted.size(); ++i) {
+        const PlantedFile& f = sc.planted[i];
+        const std::string path = layout.Expand(f.path);
+        m.Plant(path, f.text, f.readOnlyHidden);
+        m.Files().SetWriteTime(path, f.ahead ? before + kDay : before - kDay + i * kMinute);
+    }
 
     acad::Profile profile;
     profile.year = sc.year;
@@ -92,10 +124,35 @@ Outcome Play(Machine& m, const Scenario& sc) {
 
     ::Session& tovrane = m.Program();
     tovrane.Proc.Options.AutoKill = sc.autoKill;
+    if (!sc.watch) tovrane.Sys.Watch = nullptr;
     ProtectionCommand(tovrane);
     if (sc.stopFirst) ProtectionCommand(tovrane);
 
+    // Written while protection is on: newer than the guards.
+    const std::uint64_t started = Now(m, layout.Path("{STARTIN}"));
+    Lines later;
+    for (size_t i = 0; i < sc.plantedLater.size(); ++i) {
+        const PlantedFile& f = sc.plantedLater[i];
+        later.push_back(layout.Expand(f.path));
+        m.Plant(later.back(), f.text, false);
+        m.Files().SetWriteTime(later.back(), started + (i + 1) * kMinute);
+    }
+    if (sc.watch && !later.empty()) m.Settle(later);
+
     Outcome out;
+    for (const std::string& line : m.ProgramLines())
+        if (line.compare(0, 6, "发现") == 0) out.said.push_back(layout.Alias(line));
+    if (sc.scannerFinds) {
+        NoConsole console;
+        scan::WalkEvents events;
+        events.finding = [&](const scan::Finding& f) {
+            out.scannerFinds.push_back(layout.Alias(f.path));
+        };
+        for (const char* folder : {"{D1}", "{D2}"}) {
+            scan::Walker walker(m.Files(), console, events);
+            walker.Walk(layout.Path(folder));
+        }
+    }
     acad::Session autocad(m.Files(), profile);
     for (size_t i = 0; i < sc.drawings.size(); ++i) {
         const acad::Drawing d =
@@ -103,6 +160,9 @@ Outcome Play(Machine& m, const Scenario& sc) {
         Lines screen;
         for (const std::string& line : d.screen) screen.push_back(layout.Alias(line));
         out.screens.push_back(screen);
+        Lines runs;
+        for (const std::string& f : d.compiled) runs.push_back(layout.Alias(f));
+        out.runs.push_back(runs);
         out.anyHung = out.anyHung || d.hung;
         out.transcript += "drawing " + layout.Alias(d.path) + (d.hung ? " (hangs)" : "") + "\n";
         for (const std::string& f : d.loaded) out.transcript += "  loads " + layout.Alias(f) + "\n";
@@ -134,12 +194,22 @@ Lines Checks(int year, const char* states) {
     return out;
 }
 
-// Synthetic stand-ins for planted files: the .lsp ones say when they run.
+// Synthetic stand-ins for planted files: the .lsp ones say when they run;
+// the compiled ones start as their formats start, and are opaque to AutoCAD.
 PlantedFile Virus(const std::string& folder, const std::string& name, bool readOnlyHidden = false) {
-    const bool lisp = name.size() > 4 && name.compare(name.size() - 4, 4, ".lsp") == 0;
-    return {folder + "\\" + name,
-            lisp ? "(princ \"\\n[planted " + name + "]\")(princ)" : "synthetic " + name,
-            readOnlyHidden};
+    const auto ends = [&](const char* ext) {
+        return name.size() > 4 && name.compare(name.size() - 4, 4, ext) == 0;
+    };
+    std::string text = "synthetic " + name;
+    if (ends(".lsp")) text = "(princ \"\\n[planted " + name + "]\")(princ)";
+    if (ends(".fas")) text = "\r\n FAS4-FILE ; Do not change it!\r\n1 $ synthetic";
+    if (ends(".vlx")) text = "VRTLIB-1 synthetic";
+    return {folder + "\\" + name, text, readOnlyHidden};
+}
+
+PlantedFile Ahead(PlantedFile f) {
+    f.ahead = true;
+    return f;
 }
 
 // Builds one row of the table.
@@ -150,7 +220,14 @@ struct Row {
     Row& AutoKill(bool on = true) { return s.autoKill = on, *this; }
     Row& AcadLspAsDoc(int value) { return s.acadLspAsDoc = value, *this; }
     Row& StoppedFirst() { return s.stopFirst = true, *this; }
+    Row& WithoutTheWatch() { return s.watch = false, *this; }
     Row& Planted(std::vector<PlantedFile> files) { return s.planted = std::move(files), *this; }
+    Row& PlantedLater(std::vector<PlantedFile> files) {
+        return s.plantedLater = std::move(files), *this;
+    }
+    Row& Runs(std::vector<Lines> runs) { return s.runs = std::move(runs), *this; }
+    Row& Says(Lines lines) { return s.said = std::move(lines), *this; }
+    Row& ScannerFinds(Lines paths) { return s.scannerFinds = std::move(paths), *this; }
     Row& Opens(Lines folders) { return s.drawings = std::move(folders), *this; }
     Row& Shows(std::vector<Lines> screens) { return s.screens = std::move(screens), *this; }
     Row& Deletes(Lines files) { return s.deleted = std::move(files), *this; }
@@ -163,10 +240,13 @@ std::vector<Scenario> MakeTable() {
     Lines deletedSix, deletedSixLines;
     for (const char* n :
          {"acad.vlx", "logo.gif", "acaddoc.lsp", "acaddoc.fas", "acad.fas", "acad.lsp"}) {
-        allSix.push_back(Virus("{D1}", n));
         deletedSix.push_back(std::string("{D1}\\") + n);
         deletedSixLines.push_back(std::string("Deleted file {D1}\\") + n);
     }
+    // The .lsp ones last: the newest of their names, they run.
+    for (const char* n :
+         {"acad.vlx", "logo.gif", "acaddoc.fas", "acad.fas", "acaddoc.lsp", "acad.lsp"})
+        allSix.push_back(Virus("{D1}", n));
 
     std::vector<Row> t;
     // Clean profiles: every drawing reports every guard in place, also the
@@ -265,6 +345,60 @@ std::vector<Scenario> MakeTable() {
             .Opens({"{D1}", "{D2}"})
             .Shows({{"[AutoCAD's own acad2008doc.lsp]"}, {"[AutoCAD's own acad2008doc.lsp]"}}));
 
+    // A compiled file of a guard's name planted in the support folder while
+    // protection is on is newer than the guard: AutoCAD loads it instead.
+    // Without the watch the guard's lock cannot stop that; the watch moves
+    // the file aside at once and the guard loads.
+    struct Planted {
+        const char* name;
+        const char* missing;  // the guard checks without the watch
+        bool everyDrawing;
+    };
+    for (const Planted& p :
+         {Planted{"acaddoc.fas", "GGG!", true}, Planted{"acad.vlx", "G!GG", false},
+          Planted{"acad2008doc.fas", "GG!G", true}}) {
+        const std::string name = p.name;
+        const std::string path = "{SUPPORT}\\" + name;
+        t.push_back(
+            Row(name + " planted in the support folder during protection, without the watch")
+                .WithoutTheWatch()
+                .PlantedLater({Virus("{SUPPORT}", name)})
+                .Opens({"{D1}", "{D2}"})
+                .Shows({Checks(2008, p.missing), Checks(2008, p.missing)})
+                .Runs({{path}, p.everyDrawing ? Lines{path} : Lines{}}));
+        t.push_back(Row(name + " planted in the support folder during protection")
+                        .PlantedLater({Virus("{SUPPORT}", name)})
+                        .Opens({"{D1}", "{D2}"})
+                        .Shows({clean, clean})
+                        .Says({"发现并处理文件:" + path}));
+    }
+    // One there before the start, stamped in the future: reported and left
+    // for the user; the guard is stamped after it and loads.
+    t.push_back(Row("acaddoc.fas stamped ahead in the support folder before the start")
+                    .Planted({Ahead(Virus("{SUPPORT}", "acaddoc.fas"))})
+                    .Opens({"{D1}", "{D2}"})
+                    .Shows({clean, clean})
+                    .Says({"发现\"{SUPPORT}\\acaddoc.fas\",请留意."}));
+    // Next to a drawing the drawing's folder comes first: no guard helps
+    // there. The clean-up routine removes the names it knows for the next
+    // drawing; the scanner finds them all.
+    t.push_back(
+        Row("acaddoc.fas next to the second drawing, AutoKill")
+            .AutoKill()
+            .Planted({Virus("{D2}", "acaddoc.fas")})
+            .Opens({"{D1}", "{D2}", "{D2}"})
+            .Shows({clean, Checks(2008, "GGG!") + Lines{"Deleted file {D2}\\acaddoc.fas"}, clean})
+            .Runs({{}, {"{D2}\\acaddoc.fas"}, {}})
+            .Deletes({"{D2}\\acaddoc.fas"})
+            .ScannerFinds({"{D2}\\acaddoc.fas"}));
+    t.push_back(Row("acad2008doc.fas next to the second drawing, AutoKill")
+                    .AutoKill()
+                    .Planted({Virus("{D2}", "acad2008doc.fas")})
+                    .Opens({"{D1}", "{D2}", "{D2}"})
+                    .Shows({clean, Checks(2008, "GG!G"), Checks(2008, "GG!G")})
+                    .Runs({{}, {"{D2}\\acad2008doc.fas"}, {"{D2}\\acad2008doc.fas"}})
+                    .ScannerFinds({"{D2}\\acad2008doc.fas"}));
+
     std::vector<Scenario> table;
     for (const Row& row : t) table.push_back(row.s);
     return table;
@@ -272,10 +406,12 @@ std::vector<Scenario> MakeTable() {
 
 }  // namespace
 
-std::string Render(const std::vector<Lines>& screens) {
+std::string Render(const std::vector<Lines>& screens, const std::vector<Lines>& runs) {
     std::string text;
     for (size_t i = 0; i < screens.size(); ++i) {
         text += "drawing " + std::to_string(i + 1) + ":\n";
+        if (i < runs.size())
+            for (const std::string& file : runs[i]) text += "  (runs " + file + ")\n";
         for (const std::string& line : screens[i]) text += "  " + line + "\n";
     }
     return text;

@@ -7,6 +7,7 @@
 #include "platform/win32/Wide.h"
 #include "tests/autocad/GuardScenarios.h"
 #include "tests/common/Harness.h"
+#include "tests/common/WatchPump.h"
 #include "tests/common/Win32Session.h"
 
 namespace {
@@ -19,9 +20,11 @@ struct RealMachine : guards::Machine, Win32Session {
         session.Log.SetLogFileName(base + "\\Log.txt");
     }
     ~RealMachine() override {
+        pump.reset();  // its watch ends before the folders go
         e2e::Registry::DeleteTree(kAutoCadKey);
         e2e::RemoveTree(base);
     }
+    std::unique_ptr<e2e::WatchPump> pump = std::make_unique<e2e::WatchPump>(*this);
     ::Session& Program() override { return session; }
     plat::Files& Files() override { return sys.Files; }
     std::string Base() override { return base; }
@@ -37,6 +40,15 @@ struct RealMachine : guards::Machine, Win32Session {
                      const std::string& acad) override {
         e2e::Registry::SeedProfile(profileKey, menuFile, acad);
     }
+    const guards::Lines& ProgramLines() override { return view.lines; }
+    // The real watch tells the window thread, which here is the pump.
+    void Settle(const guards::Lines& planted) override {
+        EXPECT_TRUE(pump->Until([&] {
+            for (const std::string& path : planted)
+                if (e2e::ReadBytes(path)) return false;
+            return true;
+        })) << "the watch did not move what was planted";
+    }
 };
 
 struct RealGuardScenario : ::testing::TestWithParam<guards::Scenario> {};
@@ -48,8 +60,13 @@ TEST_P(RealGuardScenario, CommandLineAndDeletedFiles) {
     RealMachine m;
     const guards::Outcome o = guards::Play(m, sc);
     EXPECT_FALSE(o.anyHung) << o.transcript;
-    EXPECT_EQ(guards::Render(o.screens), guards::Render(sc.screens)) << o.transcript;
+    EXPECT_EQ(guards::Render(o.screens, o.runs), guards::Render(sc.screens, sc.runs))
+        << o.transcript;
     EXPECT_EQ(o.deleted, sc.deleted) << o.transcript;
+    EXPECT_EQ(o.said, sc.said) << o.transcript;
+    if (sc.scannerFinds) {
+        EXPECT_EQ(o.scannerFinds, *sc.scannerFinds);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RealGuardScenario, ::testing::ValuesIn(guards::Table()),

@@ -22,6 +22,21 @@ bool HasExtension(const std::string& name) {
     return dot != std::string::npos && name.find('\\', dot) == std::string::npos;
 }
 
+bool EndsWith(const std::string& name, const char* ext) {
+    const std::string e(ext);
+    if (name.size() < e.size()) return false;
+    for (size_t i = 0; i < e.size(); ++i) {
+        char c = name[name.size() - e.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != e[i]) return false;
+    }
+    return true;
+}
+
+bool IsCompiled(const std::string& path) {
+    return EndsWith(path, ".fas") || EndsWith(path, ".vlx");
+}
+
 // The command line as the user reads it: the non-empty lines.
 std::vector<std::string> ScreenLines(const std::string& out) {
     std::vector<std::string> lines;
@@ -62,10 +77,10 @@ Drawing Session::Open(const std::string& drawingPath) {
     const bool programOnly = YearFilesFromProgramOnly(profile_);
     lisp::Namespace ns;  // each drawing starts with no symbols set
     try {
-        if (first) LoadStartupFile(year + ".lsp", programOnly, ns);
-        if (first || profile_.acadLspAsDoc == 1) LoadStartupFile("acad.lsp", false, ns);
-        LoadStartupFile(year + "doc.lsp", programOnly, ns);
-        LoadStartupFile("acaddoc.lsp", false, ns);
+        if (first) LoadStartupFile(year, programOnly, ns);
+        if (first || profile_.acadLspAsDoc == 1) LoadStartupFile("acad", false, ns);
+        LoadStartupFile(year + "doc", programOnly, ns);
+        LoadStartupFile("acaddoc", false, ns);
         LoadStartupFile("acad.mnl", false, ns);
     } catch (const lisp::Hang&) {
         d.hung = hung_ = true;
@@ -96,28 +111,60 @@ void Session::LoadStartupFile(const std::string& name, bool programOnly, lisp::N
     }
 }
 
+std::optional<std::string> Session::Pick(const std::string& folder, const std::string& base) const {
+    // Listed so that a later one wins a tie of time stamps.
+    std::optional<std::string> best;
+    std::uint64_t bestTime = 0;
+    for (const char* ext : {".lsp", ".fas", ".vlx"}) {
+        const std::string path = Join(folder, base + ext);
+        plat::FileInfo info;
+        if (!files_.FileExists(path) || !files_.Info(path, info).Ok()) continue;
+        if (!best || info.writeTime >= bestTime) {
+            best = path;
+            bestTime = info.writeTime;
+        }
+    }
+    return best;
+}
+
 std::optional<std::string> Session::SearchIn(const std::vector<std::string>& folders,
                                              const std::string& name) const {
     for (const std::string& folder : folders) {
         if (folder.empty()) continue;
+        if (!HasExtension(name)) {
+            if (std::optional<std::string> picked = Pick(folder, name)) return picked;
+            continue;
+        }
         const std::string path = Join(folder, name);
         if (files_.FileExists(path)) return path;
     }
     return std::nullopt;
 }
 
-std::optional<std::string> Session::Search(const std::string& name) const {
+std::vector<std::string> Session::SearchFolders() const {
     std::vector<std::string> folders = {profile_.startIn, drawingDir_};
     folders.insert(folders.end(), profile_.supportPath.begin(), profile_.supportPath.end());
     folders.push_back(profile_.programDir);
-    return SearchIn(folders, name);
+    return folders;
+}
+
+std::optional<std::string> Session::Search(const std::string& name) const {
+    return SearchIn(SearchFolders(), name);
 }
 
 std::optional<std::string> Session::ReadLoaded(const std::string& path) {
-    std::string text;
     // Another program holding it: AutoCAD cannot read it either.
-    if (!files_.ReadText(path, text).Ok()) return std::nullopt;
-    if (drawing_) drawing_->loaded.push_back(path);
+    std::string text;
+    if (IsCompiled(path)) {
+        plat::IoResult opened;
+        if (!files_.OpenRead(path, plat::Share::ReadOnly, opened)) return std::nullopt;
+    } else if (!files_.ReadText(path, text).Ok()) {
+        return std::nullopt;
+    }
+    if (drawing_) {
+        drawing_->loaded.push_back(path);
+        if (IsCompiled(path)) drawing_->compiled.push_back(path);
+    }
     return text;
 }
 
@@ -149,11 +196,13 @@ lisp::Value Session::SetVar(const std::string& name, const lisp::Value& v) {
 }
 
 std::optional<std::string> Session::LoadText(const std::string& name) {
-    const std::string file = HasExtension(name) ? name : name + ".lsp";
-    const std::optional<std::string> path =
-        IsAbsolute(file)
-            ? (files_.FileExists(file) ? std::optional<std::string>(file) : std::nullopt)
-            : Search(file);
+    std::optional<std::string> path;
+    if (!IsAbsolute(name))
+        path = Search(name);
+    else if (!HasExtension(name))
+        path = Pick(FolderOf(name), name.substr(name.rfind('\\') + 1));
+    else if (files_.FileExists(name))
+        path = name;
     if (!path) return std::nullopt;
     return ReadLoaded(*path);
 }

@@ -1,6 +1,7 @@
 // The start-up model on its own, with small synthetic start-up files.
 #include <gtest/gtest.h>
 
+#include "platform/Text.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "tests/autocad/Startup.h"
 
@@ -86,6 +87,64 @@ TEST_F(StartupFixture, LibrarySearchTakesTheFirstMatch) {
         EXPECT_EQ(loaded, c.loaded.empty() ? Lines{} : Lines{c.loaded + "\\acaddoc.lsp"})
             << c.loaded;
     }
+}
+
+TEST_F(StartupFixture, OfOneNameTheFirstFolderHoldingAnyWinsAndThereTheNewest) {
+    const std::uint64_t t = 134116992000000000ull;  // 2026-01-01
+    const std::uint64_t minute = 60ull * 10000000;
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::uint64_t>> files;  // path, write time
+        std::string loaded;
+    } cases[] = {
+        {"a newer .fas outranks the .lsp",
+         {{kSupport + "\\acaddoc.lsp", t}, {kSupport + "\\acaddoc.fas", t + minute}},
+         kSupport + "\\acaddoc.fas"},
+        {"a newer .lsp outranks the .fas and .vlx",
+         {{kSupport + "\\acaddoc.lsp", t + minute},
+          {kSupport + "\\acaddoc.fas", t},
+          {kSupport + "\\acaddoc.vlx", t}},
+         kSupport + "\\acaddoc.lsp"},
+        {"equal stamps: VLX before FAS before LSP",
+         {{kSupport + "\\acaddoc.lsp", t},
+          {kSupport + "\\acaddoc.fas", t},
+          {kSupport + "\\acaddoc.vlx", t}},
+         kSupport + "\\acaddoc.vlx"},
+        {"equal stamps: FAS before LSP",
+         {{kSupport + "\\acaddoc.fas", t}, {kSupport + "\\acaddoc.lsp", t}},
+         kSupport + "\\acaddoc.fas"},
+        {"the drawing's folder comes first, however old its file",
+         {{kD1 + "\\acaddoc.vlx", t}, {kSupport + "\\acaddoc.lsp", t + minute}},
+         kD1 + "\\acaddoc.vlx"},
+    };
+    for (const auto& c : cases) {
+        plat::memory::MemoryFiles files;
+        files.AddDir(kD1);
+        for (const auto& [path, time] : c.files) {
+            files.AddFile(path, "(princ \"\\n[ran]\")(princ)");
+            files.SetWriteTime(path, time);
+        }
+        acad::Session session(files, profile);
+        const acad::Drawing d = session.Open(kD1 + "\\a.dwg");
+        EXPECT_EQ(d.loaded, Lines{c.loaded}) << c.what;
+        // A compiled file is opaque code: it ran, and nothing of it was read as AutoLISP.
+        const bool compiled = c.loaded.compare(c.loaded.size() - 4, 4, ".lsp") != 0;
+        EXPECT_EQ(d.compiled, compiled ? Lines{c.loaded} : Lines{}) << c.what;
+        EXPECT_EQ(d.screen, compiled ? Lines{} : Lines{"[ran]"}) << c.what;
+    }
+}
+
+TEST_F(StartupFixture, LoadWithoutAnExtensionFollowsTheSameRule) {
+    fs.AddFile(kSupport + "\\tool.lsp", "(princ \"\\n[tool.lsp]\")(princ)");
+    fs.AddFile(kSupport + "\\tool.fas", "compiled");  // newer
+    fs.AddFile(kSupport + "\\acaddoc.lsp", "(load \"tool\")(load \"tool.lsp\")(load \"" +
+                                               text::ReplaceAll(kSupport, "\\", "\\\\") +
+                                               "\\\\tool\")(princ)");
+    acad::Session session(fs, profile);
+    const acad::Drawing d = session.Open(kD1 + "\\a.dwg");
+    EXPECT_EQ(d.loaded, (Lines{kSupport + "\\acaddoc.lsp", kSupport + "\\tool.fas",
+                               kSupport + "\\tool.lsp", kSupport + "\\tool.fas"}));
+    EXPECT_EQ(d.screen, Lines{"[tool.lsp]"});
 }
 
 TEST_F(StartupFixture, YearFilesComeOnlyFromTheProgramsSupportFrom2013ServicePack1) {

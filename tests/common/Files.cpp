@@ -125,4 +125,15 @@ bool UnixSymlink(const std::string& target, const std::string& link) {
         [&] { return GetFileAttributesW(Widen(link).c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
+bool RemoveFromUnix(const std::string& path) {
+    const std::string unix = UnixPath(path);
+    if (unix.empty()) return false;
+    // Wine starts Unix programs too; their handle may be signalled before
+    // they have run.
+    RunAndWait("/bin/rm -rf \"" + unix + "\"", std::chrono::seconds(60));
+    return WaitFor(
+        [&] { return GetFileAttributesW(Widen(path).c_str()) == INVALID_FILE_ATTRIBUTES; },
+        std::chrono::seconds(60));
+}
+
 }  // namespace e2e

@@ -18,6 +18,9 @@ bool WriteBytes(const std::string& path, const std::string& bytes);
 // A fresh, empty folder of this name in the temporary folder.
 std::string TempFolder(const std::string& name);
 void RemoveTree(const std::string& path);
+// Removes the folder and all in it from the Unix side, as another system
+// may, whatever Windows programs hold open there; true once it is gone.
+bool RemoveFromUnix(const std::string& path);
 // A shell folder (a CSIDL number such as CSIDL_STARTUP), without a trailing
 // backslash; empty when the shell does not know it.
 std::string ShellFolder(int csidl);

@@ -18,6 +18,12 @@ struct RecordingView : MainView {
         menuCaption = menu;
     }
     void StartAutoHideTimer() override { ++autoHideArmed; }
+    unsigned watchTimer = 0;  // the watch's timer as last set, 0 when stopped
+    int watchTimerSets = 0;
+    void SetWatchTimer(unsigned ms) override {
+        watchTimer = ms;
+        ++watchTimerSets;
+    }
     bool confirm = true;
     int confirmations = 0;
     std::function<void()> onConfirm;  // what happens while the dialog waits

@@ -79,6 +79,20 @@ TEST_F(StandardUser, LogGoesToTheUsersOwnFolderWhenTheProgramFolderIsReadOnly) {
     EXPECT_GT(again.size(), log.size());
 }
 
+TEST_F(StandardUser, TheWatchMovesAStartupFileInTheUsersSupportFolder) {
+    App app({programDir, {}});
+    ASSERT_TRUE(app.Window());
+    app.Press("开启ACADDOC保护");
+    ASSERT_TRUE(app.WaitForCaption("停止ACADDOC保护"));
+    ASSERT_TRUE(WriteBytes(support + "\\acaddoc.fas", "FAS4-FILE"));
+    EXPECT_TRUE(app.WaitForMessage("发现并处理文件:" + support + "\\acaddoc.fas"));
+    EXPECT_EQ(ReadBytes(support + "\\acaddoc.fas_"), std::optional<std::string>("FAS4-FILE"));
+    app.Press("停止ACADDOC保护");
+    ASSERT_TRUE(app.WaitForCaption("开启ACADDOC保护"));
+    const std::string log = ReadBytes(localAppData + "\\Tovrane\\Log.txt").value_or("");
+    EXPECT_NE(log.find("KillFile->\"" + support + "\\acaddoc.fas\" "), std::string::npos) << log;
+}
+
 // Run after the script has made the user's local application data read-only.
 TEST_F(StandardUser, NoWritableLogIsSaidOnce) {
     ASSERT_FALSE(CreateDirectoryW(Widen(localAppData + "\\Tovrane-probe").c_str(), nullptr))

@@ -12,6 +12,7 @@
 #include "commands/Protection.h"
 #include "commands/QuickKill.h"
 #include "commands/Restore.h"
+#include "commands/Watch.h"
 #include "log/Events.h"
 #include "tests/native/Fixture.h"
 
@@ -142,6 +143,19 @@ TEST_F(WindowEvents, ProtectionStartSaysProfilesGuardsAndLocksAndTheStopWhatWent
               (std::vector<Lines>{{"1002", kSupport + "\\acad.lsp"}, {"1000", "1", "4", "11"}}));
     ProtectionCommand(session);
     EXPECT_EQ(Taken(), (std::vector<Lines>{{"1001", "1", "4"}}));
+}
+
+TEST_F(WindowEvents, TheWatchReportsEachMoveWithItsBackupAndAFolderItLost) {
+    ProtectionCommand(session);
+    Taken();
+    const std::string planted = kSupport + "\\acaddoc.fas";
+    fs.AddFile(planted, "(virus)");
+    watch.Changed(planted);
+    WatchChanged(session);
+    EXPECT_EQ(Taken(), (std::vector<Lines>{{"1003", planted, planted + "_"}}));
+    watch.Lose(kSupport, plat::IoResult::Fail(plat::IoStatus::AccessDenied, "Access is denied."));
+    WatchChanged(session);
+    EXPECT_EQ(Taken(), (std::vector<Lines>{{"1900", "路径已失效,停止监视:\"" + kSupport + "\"."}}));
 }
 
 TEST_F(WindowEvents, FailuresCarryTheirMessageAreaLine) {

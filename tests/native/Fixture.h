@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "discovery/RegistryWalk.h"
+#include "platform/memory/MemoryFolderWatch.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "session/Session.h"
 #include "tests/common/LogRecords.h"
@@ -18,9 +19,10 @@ struct SessionFixture {
     plat::memory::MemoryShell shell{&fs};
     plat::memory::MemoryClock clock;
     plat::memory::MemoryEventLog events;
+    plat::memory::MemoryFolderWatch watch;
     RecordingView view;
     // One view of HKEY_LOCAL_MACHINE holds the policies too.
-    Session session{Services{reg, machine, machine, fs, env, shell, clock, events}, view};
+    Session session{Services{reg, machine, machine, fs, env, shell, clock, events, &watch}, view};
 
     SessionFixture() {
         session.Log.SetLogFileName("Log.txt");
