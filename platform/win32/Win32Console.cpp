@@ -40,11 +40,15 @@ void Win32Console::Finished() {
 }
 
 bool Win32Console::Interrupted() {
-    // The event is looked at every few calls: a walk asks between any two
-    // files, and a wait is a call into the system.
-    if (!g_stop && stopEvent_.Valid() && (stopChecks_++ & 31) == 0 &&
-        WaitForSingleObject(stopEvent_.Get(), 0) == WAIT_OBJECT_0)
-        g_stop = true;
+    // The event is looked at some twenty times a second: a walk asks between
+    // any two files, and a wait is a call into the system.
+    if (!g_stop && stopEvent_.Valid()) {
+        const ULONGLONG now = GetTickCount64();
+        if (now - stopCheckedAt_ >= 50) {
+            stopCheckedAt_ = now;
+            if (WaitForSingleObject(stopEvent_.Get(), 0) == WAIT_OBJECT_0) g_stop = true;
+        }
+    }
     return g_stop;
 }
 

@@ -33,9 +33,9 @@ private:
     HANDLE out_;
     bool interactive_ = false;
     UINT codePage_ = 936;
-    size_t progressWidth_ = 0;  // characters of the progress line shown
-    KernelHandle stopEvent_;    // set by the program that started this one
-    unsigned stopChecks_ = 0;
+    size_t progressWidth_ = 0;     // characters of the progress line shown
+    KernelHandle stopEvent_;       // set by the program that started this one
+    ULONGLONG stopCheckedAt_ = 0;  // GetTickCount64 of the last look at stopEvent_
 };
 
 }  // namespace plat::win32
