@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Renders the main window, the widened window and the confirmation dialog
 # under Wine + Xvfb to PNG files in docs/, against the demo AutoCAD profiles,
-# at 100 % (main.png, ...), 150 % (main-150.png, ...) and 200 % (...-200.png).
+# at 100 % (main.png, ...), 150 % (main-150.png, ...) and 200 % (...-200.png);
+# at 100 % also a USB stick's scan (drive.png) and the tray's notification of one
+# (notification.png).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -20,7 +22,8 @@ for dpi in 96 144 192; do
     # The DPI is read when Wine's processes start.
     "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
     "$WINESERVER" -k; "$WINESERVER" -w; "$WINESERVER" -p
-    "$WINE" build/win64/bin/shoot.exe "Z:${out//\//\\}" "$suffix" >/dev/null
+    # At 100 % also a stick plugged in (the prefix's removable drive R:).
+    "$WINE" build/win64/bin/shoot.exe "Z:${out//\//\\}" "$suffix" $([ "$dpi" = 96 ] && echo --drive) >/dev/null
 done
 mkdir -p docs
 for f in "$out"/*.bmp; do
