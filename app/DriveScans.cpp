@@ -168,8 +168,11 @@ void DriveScans::Finished() {
             Narrow(std::wstring(1, job.drive)) + ":", report, static_cast<int>(code));
         host_.DriveScanLines(r.lines);
         host_.DriveScanNotify(r.notification);
-        // A manifest of no move is no use to the undo: it goes.
-        if (r.manifest.empty() && !child_.manifest.empty()) DeleteFileW(child_.manifest.c_str());
+        // A manifest of no move is no use to the undo: it goes. Without a
+        // report (the scanner ended before writing it) it stays for the undo.
+        if (r.manifest.empty() && !child_.manifest.empty() &&
+            report.kind == scan::JsonValue::Kind::Object)
+            DeleteFileW(child_.manifest.c_str());
         DeleteFileW(child_.json.c_str());
     } else {
         // The undo's own lines, in Chinese; without a console it wrote code

@@ -51,7 +51,7 @@ bool MakeStick() {
         if (c == '"' || c == '\\') quoted += '\\';
         quoted += c;
     }
-    if (e2e::RunAndWait("/bin/sh -c \"" + quoted + "\"") == static_cast<DWORD>(-1)) return false;
+    if (!e2e::RunUnix("/bin/sh -c \"" + quoted + "\"", std::chrono::seconds(120))) return false;
     const bool made =
         e2e::WaitFor([] { return GetFileAttributesW(L"R:\\done.mark") != INVALID_FILE_ATTRIBUTES; },
                      std::chrono::seconds(120));

@@ -113,8 +113,10 @@ std::string UnixPath(const std::string& path) {
     return out;
 }
 
-bool RunUnix(const std::string& commandLine) {
-    return RunAndWait(commandLine, std::chrono::seconds(10)) != static_cast<DWORD>(-1);
+bool RunUnix(const std::string& commandLine, std::chrono::milliseconds timeout) {
+    // Through a process of its own: see tests/common/RunUnix.cpp.
+    return RunAndWait("\"" + BinDir() + "run_unix.exe\" " + commandLine, timeout) !=
+           static_cast<DWORD>(-1);
 }
 
 bool UnixSymlink(const std::string& target, const std::string& link) {
@@ -130,7 +132,7 @@ bool RemoveFromUnix(const std::string& path) {
     if (unix.empty()) return false;
     // Wine starts Unix programs too; their handle may be signalled before
     // they have run.
-    RunAndWait("/bin/rm -rf \"" + unix + "\"", std::chrono::seconds(60));
+    RunUnix("/bin/rm -rf \"" + unix + "\"", std::chrono::seconds(60));
     return WaitFor(
         [&] { return GetFileAttributesW(Widen(path).c_str()) == INVALID_FILE_ATTRIBUTES; },
         std::chrono::seconds(60));

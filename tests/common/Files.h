@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -30,7 +31,8 @@ std::string ShellFolder(int csidl);
 // symbolic link at link (a Windows path) to target (as ln -s takes it), as a
 // user's shell makes one; true once Wine shows it.
 std::string UnixPath(const std::string& path);
-bool RunUnix(const std::string& commandLine);
+bool RunUnix(const std::string& commandLine,
+             std::chrono::milliseconds timeout = std::chrono::seconds(10));
 bool UnixSymlink(const std::string& target, const std::string& link);
 
 // What another program gets when it tries to change the file: the error of

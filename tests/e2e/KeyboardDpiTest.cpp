@@ -1,6 +1,7 @@
 // Keyboard use of the main window and the dialog, and the layout at high DPI.
 #include <gtest/gtest.h>
 
+#include "settings/Options.h"
 #include "tests/common/Harness.h"
 
 using namespace e2e;
@@ -56,6 +57,7 @@ TEST_F(Keyboard, TabVisitsEveryControlInOrder) {
                          "应用",
                          "保护时主动杀毒",
                          "启动保护后自动隐藏",
+                         "插入U盘时自动处理",
                          "显示 CAD信息",
                          "退 出 程 序",
                          "查看日志文件",
@@ -128,7 +130,8 @@ TEST_P(HighDpi, LayoutScalesWithTheSystemDpi) {
     const SIZE button = ClientSize(FindChild(w, "开启ACADDOC保护"));
     EXPECT_EQ(button.cx, px(129));
     EXPECT_EQ(button.cy, px(25));
-    EXPECT_EQ(ClientSize(w).cy, px(353));
+    // The design's height, one step taller for each option beyond four.
+    EXPECT_EQ(ClientSize(w).cy, px(353 + 24 * (static_cast<int>(kOptionCount) - 4)));
     app.Press(">");
     EXPECT_TRUE(WaitFor([&] { return app.Width() == px(500) + px(203); }));
     EXPECT_EQ(ClientSize(FindChild(w, "快速简易杀毒")).cx, px(179));

@@ -53,8 +53,8 @@ TEST_F(MainWindow, OpensCollapsedWithEveryControlAndTheWelcomeText) {
     EXPECT_NEAR(r.top, (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2, 1);
     for (const char* caption :
          {"开启ACADDOC保护", "快速简易杀毒", "恢复误杀文件", "设置", "随系统启动",
-          "启动后自动开启保护", "应用", "保护时主动杀毒", "启动保护后自动隐藏", "显示 CAD信息",
-          "退 出 程 序", "查看日志文件", "关于本软件", ">"})
+          "启动后自动开启保护", "应用", "保护时主动杀毒", "启动保护后自动隐藏", "插入U盘时自动处理",
+          "显示 CAD信息", "退 出 程 序", "查看日志文件", "关于本软件", ">"})
         EXPECT_TRUE(FindChild(w, caption)) << caption;
     EXPECT_EQ(app.Messages(), kWelcome);
     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(w) != 0; }));

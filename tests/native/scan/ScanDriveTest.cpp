@@ -70,6 +70,19 @@ TEST_F(DriveScan, EachFindingALineTheCountAndTheManifest) {
     EXPECT_EQ(Run().lines, Lines{"U盘 E: 未发现可疑文件"});
 }
 
+// A write-protected stick: the move fails, is said, and nothing counts as
+// moved (no manifest to undo).
+TEST_F(DriveScan, AMoveThatFailsIsSaidAndNothingCountsAsMoved) {
+    fs.AddFile("E:\\工程\\acad.lsp", samples::kCopies);
+    fs.FailRename("E:\\工程\\acad.lsp");
+    const scan::DriveReport r = Run({"--move-aside", "--judged-only", "--manifest", "C:\\m.txt"});
+    ASSERT_EQ(r.lines.size(), 3u) << console.text;
+    EXPECT_EQ(r.lines[1].rfind("  未移开: ", 0), 0u) << r.lines[1];
+    EXPECT_EQ(r.lines[2], "U盘 E: 发现 1 个可疑文件");
+    EXPECT_EQ(r.manifest, "");
+    EXPECT_EQ(Bytes("E:\\工程\\acad.lsp"), samples::kCopies);
+}
+
 // Pulled out while the scan runs: the walk ends at once, with exit code 2
 // and one line.
 TEST_F(DriveScan, ADrivePulledOutEndsTheScanOnce) {
