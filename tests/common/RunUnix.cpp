@@ -4,6 +4,8 @@
 // display leaves that process without one (no screen size, no monitors).
 #include <windows.h>
 
+#include <cstdlib>
+
 int wmain() {
     // The command line after this program's own name.
     const wchar_t* rest = GetCommandLineW();
@@ -13,7 +15,7 @@ int wmain() {
     if (*rest == L'"') ++rest;
     while (*rest == L' ') ++rest;
     if (!*rest) return 2;
-    wchar_t* cmd = _wcsdup(rest);
+    wchar_t* cmd = _wcsdup(rest);  // CreateProcessW may write into it
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -24,6 +26,6 @@ int wmain() {
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    free(cmd);
+    std::free(cmd);
     return static_cast<int>(code);
 }
