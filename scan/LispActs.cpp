@@ -173,13 +173,6 @@ private:
     int depth_;
 };
 
-void LispActs::Form(const LispNode& form) { Eval(form, 0); }
-
-void LispActs::TopLevelEnd(const FormSpan& span) {
-    if (formJudged_ && forms.size() < kForms) forms.push_back(span);
-    formJudged_ = false;
-}
-
 LispValue LispActs::Eval(const LispNode& n, int depth) {
     switch (n.kind) {
         case LispNode::Kind::String:
@@ -577,12 +570,18 @@ RuleHit LispActs::Hit(const std::string& rule, const LispNode& call, const std::
 void LispActs::AddAct(const std::string& rule, const LispNode& call, const std::string& decoded) {
     ++actCount;
     formJudged_ = true;
+    // An act of evaluated text is where the text was evaluated.
+    NoteHit(origins_.empty() ? call.offset : origins_.front().offset);
     if (acts.size() < kHits) acts.push_back(Hit(rule, call, PrintForm(call), decoded));
 }
 
 void LispActs::AddEvidence(const std::string& rule, const LispNode& call,
                            const std::string& matched, const std::string& decoded) {
     const RuleHit h = Hit(rule, call, matched, decoded);
+    // What the family does beside its acts, part of the acts' own code; a
+    // hidden string or a support folder found are not (any code shows them).
+    if (rule != "hides-strings" && rule != "finds-support-folder") NoteHit(h.offset);
+    if (rule == "writes-opened-file") formWrites_ = true;
     for (const RuleHit& e : evidence)
         if (e.rule == h.rule &&
             (h.decoded.empty() ? e.matched == h.matched : e.decoded == h.decoded))

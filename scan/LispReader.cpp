@@ -164,7 +164,9 @@ void LispReader::Step(char c) {
         case '\'': {
             if (open_.empty()) {
                 inTopLevel_ = true;
-                top_ = FormSpan{offset_, 0, line_, 0};
+                top_ = FormSpan();
+                top_.start = offset_;
+                top_.firstLine = line_;
             }
             if (open_.size() >= static_cast<std::size_t>(kDepthBound)) return;
             LispNode q;
@@ -243,7 +245,9 @@ void LispReader::Add(LispNode&& node) {
 void LispReader::Open() {
     if (open_.empty()) {
         inTopLevel_ = true;
-        top_ = FormSpan{offset_, 0, line_, 0};
+        top_ = FormSpan();
+        top_.start = offset_;
+        top_.firstLine = line_;
     }
     if (open_.size() >= static_cast<std::size_t>(kDepthBound)) {
         ++deepLists_;
@@ -270,6 +274,7 @@ void LispReader::Close() {
 }
 
 void LispReader::CloseAll() {
+    if (inTopLevel_) top_.unclosed = true;
     deepLists_ = 0;
     end_ = offset_;
     while (!open_.empty()) {

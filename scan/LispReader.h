@@ -28,6 +28,18 @@ struct LispNode {
 struct FormSpan {
     std::uint64_t start = 0, end = 0;
     std::uint32_t firstLine = 0, lastLine = 0;  // 0: not known (after a gap)
+    bool unclosed = false;  // its closing parenthesis never came (end of text, or a gap)
+
+    // What the analysis (LispActs) found of a form it lists: cut is true
+    // when the form is wholly the acts' own, so that taking its bytes out
+    // leaves the rest of the file working as it did; else other shows the
+    // first statement of other code in it (or why it cannot be told).
+    bool cut = false;
+    std::string other;
+    // A form that holds no act but goes with the forms cut out, as it would
+    // fail without them: what ties it to them ("calls s::spread", "writes to
+    // the file an act opened", "closes that file").
+    std::string companion;
 };
 
 class LispSink {

@@ -68,7 +68,11 @@ struct Judgement {
     std::string matched, decoded;      // of the verdict's first act
     std::vector<RuleHit> acts;         // every judged act (up to a bound)
     std::vector<RuleHit> evidence;     // supporting evidence
-    std::vector<FormSpan> forms;       // the top-level forms that hold judged acts
+    // The top-level forms that hold judged acts, each said to be cut or not
+    // (FormSpan), and those that go with them when they are cut.
+    std::vector<FormSpan> forms, companions;
+    std::uint64_t topLevelForms = 0;  // every top-level form of the text read
+    bool formsComplete = false;       // text read whole, every such form listed
     std::string coverage;              // empty when the whole file was judged
 };
 

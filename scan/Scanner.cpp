@@ -9,6 +9,7 @@
 #include "scan/Manifest.h"
 #include "scan/Options.h"
 #include "scan/Profiles.h"
+#include "scan/Recorder.h"
 #include "scan/Report.h"
 #include "scan/Undo.h"
 #include "scan/Walk.h"
@@ -26,12 +27,6 @@ std::string Seconds(std::uint64_t ms) {
     return buf;
 }
 
-// The text as a sentence: with its full stop.
-std::string Sentence(std::string text) {
-    if (text.empty() || text.back() != '.') text += '.';
-    return text;
-}
-
 std::string JsonList(const std::vector<std::string>& items) {
     std::string out = "[";
     for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + JsonString(items[i]);
@@ -45,8 +40,6 @@ public:
     int Run(const std::vector<std::string>& roots);
 
 private:
-    bool ReserveManifest();
-    bool SaveManifest();
     void OnFinding(const Finding& f);
     void OnError(const std::string& path, const std::string& problem);
     void OnTick(const WalkCounts& c);
@@ -57,60 +50,13 @@ private:
     ScanServices& sys_;
     const ScanOptions& o_;
     std::optional<ActivityLog> log_;  // with --move-aside: a plain report records nothing
-    Manifest manifest_;
-    std::string manifestPath_;
+    Recorder recorder_{sys_};
     int moved_ = 0;
     bool actionFailed_ = false;
-    bool recording_ = true;  // the manifest could be written the last time
     std::uint64_t start_ = 0, lastProgress_ = 0;
     bool keepJson_ = false;
     std::vector<std::string> jsonFindings_, jsonErrors_, jsonRevisits_, jsonNotFollowed_;
 };
-
-bool ScanRun::ReserveManifest() {
-    manifest_.created = sys_.Clock.FileStamp();
-    const std::string empty = FormatManifest(manifest_);
-    if (!o_.manifest.empty()) {
-        manifestPath_ = sys_.Files.FullPath(o_.manifest);
-        const plat::IoResult r = sys_.Files.WriteFile(manifestPath_, empty, false);
-        if (r.Ok()) return true;
-        sys_.Line("error: cannot write the manifest " + manifestPath_ + ": " +
-                  (r.status == plat::IoStatus::Exists ? std::string("the file exists already")
-                                                      : Describe(r)) +
-                  ". Nothing was scanned.");
-        return false;
-    }
-    // Never over an earlier run's manifest.
-    for (int n = 1; n < 100; ++n) {
-        manifestPath_ = sys_.Files.FullPath("TovraneScan-" + manifest_.created +
-                                            (n > 1 ? "-" + std::to_string(n) : "") + ".txt");
-        const plat::IoResult r = sys_.Files.WriteFile(manifestPath_, empty, false);
-        if (r.Ok()) return true;
-        if (r.status != plat::IoStatus::Exists) {
-            sys_.Line("error: cannot write the manifest " + manifestPath_ + ": " + Describe(r) +
-                      ". Nothing was scanned; name another place with --manifest.");
-            return false;
-        }
-    }
-    sys_.Line(
-        "error: too many manifests of this second in the current folder. Nothing was scanned.");
-    return false;
-}
-
-// Rewritten before and after every move, through a temporary file, so that
-// the manifest on disk is always whole and holds every rename before it is
-// made. Once it cannot be written, nothing more is moved.
-bool ScanRun::SaveManifest() {
-    const std::string temp = manifestPath_ + ".tmp";
-    plat::IoResult r = sys_.Files.WriteFile(temp, FormatManifest(manifest_), true);
-    if (r.Ok()) r = sys_.Files.Move(temp, manifestPath_, true);
-    if (r.Ok()) return true;
-    sys_.Line("error: cannot update the manifest " + manifestPath_ + ": " + Sentence(Describe(r)) +
-              " Nothing more is moved.");
-    actionFailed_ = true;
-    recording_ = false;
-    return false;
-}
 
 void ScanRun::OnTick(const WalkCounts& c) {
     if (!sys_.Console.Interactive()) return;
@@ -185,7 +131,7 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
         sys_.Line("  not moved: interrupted");
         return;
     }
-    if (!recording_) {
+    if (!recorder_.Recording()) {
         sys_.Line("  not moved: its move cannot be recorded in the manifest");
         json += ", \"move_error\": \"not recorded\"";
         return;
@@ -197,42 +143,14 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
         json += ", \"move_error\": \"name not recordable\"";
         return;
     }
-    // The quick kill's move: an older backup is kept under a numbered name.
-    // Each rename is in the manifest before it is made.
-    const MoveAsidePlan plan = PlanMoveAside(sys_.Files, f.path);
-    const size_t first = manifest_.entries.size();
-    if (!plan.noRoomForOlder) {
-        if (!plan.keptOlder.empty()) {
-            ManifestEntry kept{
-                ManifestEntry::Kind::Kept, plan.backup, plan.keptOlder, 0, 0, 0, false};
-            plat::FileInfo info;
-            if (sys_.Files.Info(plan.backup, info).Ok()) kept.attributes = info.attributes;
-            Fingerprint(sys_.Files, plan.backup, kept.size, kept.crc);
-            manifest_.entries.push_back(kept);
-        }
-        manifest_.entries.push_back(ManifestEntry{ManifestEntry::Kind::Moved, f.path, plan.backup,
-                                                  f.size, f.headCrc, f.attributes, false});
-        if (!SaveManifest()) {
-            manifest_.entries.resize(first);
-            sys_.Line("  not moved: its move cannot be recorded in the manifest");
-            json += ", \"move_error\": \"not recorded\"";
-            return;
-        }
+    const Recorder::Move move = recorder_.MoveAside(f.path, f.size, f.headCrc, f.attributes);
+    if (!move.recorded) {
+        actionFailed_ = true;
+        sys_.Line("  not moved: its move cannot be recorded in the manifest");
+        json += ", \"move_error\": \"not recorded\"";
+        return;
     }
-    const MoveAsideResult m = CarryOut(sys_.Files, f.path, plan);
-    // What was done is confirmed, what was not is taken out again.
-    std::vector<ManifestEntry> done;
-    for (size_t i = first; i < manifest_.entries.size(); ++i) {
-        ManifestEntry e = manifest_.entries[i];
-        const bool happened =
-            e.kind == ManifestEntry::Kind::Kept ? !m.keptOlder.empty() : m.Moved();
-        if (!happened) continue;
-        e.done = true;
-        Fingerprint(sys_.Files, e.to, e.size, e.crc);
-        done.push_back(e);
-    }
-    manifest_.entries.resize(first);
-    manifest_.entries.insert(manifest_.entries.end(), done.begin(), done.end());
+    const MoveAsideResult& m = move.result;
     if (!m.keptOlder.empty()) {
         sys_.Line("  older backup kept as " + m.keptOlder);
         log_->AddLog("Backup Kept", m.keptOlder);
@@ -250,7 +168,6 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
         log_->AddLog("KillFile Faile", f.path);
         actionFailed_ = true;
         json += ", \"move_error\": " + JsonString(why);
-        if (!plan.noRoomForOlder) SaveManifest();
         return;
     }
     ++moved_;
@@ -258,7 +175,6 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
               (f.attributes & plat::kAttrReadOnly ? " (read-only, attributes kept)" : ""));
     log_->AddLog("KillFile", f.path);
     json += ", \"moved_to\": " + JsonString(m.backup);
-    SaveManifest();
 }
 
 bool ScanRun::WriteJson(const std::vector<std::string>& roots, const WalkCounts& c,
@@ -283,7 +199,7 @@ bool ScanRun::WriteJson(const std::vector<std::string>& roots, const WalkCounts&
         ", \"seconds\": " + seconds +
         ", \"interrupted\": " + (sys_.Console.Interrupted() ? "true" : "false") +
         "},\n  \"manifest\": " +
-        (manifestPath_.empty() ? std::string("null") : JsonString(manifestPath_)) +
+        (recorder_.Path().empty() ? std::string("null") : JsonString(recorder_.Path())) +
         ",\n  \"exit_code\": " + std::to_string(code) + "\n}\n";
     const std::string path = sys_.Files.FullPath(o_.json);
     const plat::IoResult r = sys_.Files.WriteFile(path, text, true);
@@ -296,8 +212,8 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
     keepJson_ = !o_.json.empty();
     start_ = lastProgress_ = sys_.Clock.Milliseconds();
     if (o_.moveAside) {
-        manifest_.roots = roots;
-        if (!ReserveManifest()) return kExitFailed;
+        if (!recorder_.Reserve(o_.manifest, roots, "Nothing was scanned", "Nothing more is moved."))
+            return kExitFailed;
         log_.emplace(OpenActionLog(sys_));
         log_->AddLog("Scan and move aside begin", "");
     }
@@ -335,17 +251,17 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
               (interrupted ? " (interrupted)" : ""));
     if (log_) {
         sys_.Line("Moved aside: " + Count(static_cast<std::uint64_t>(moved_), "file", "files") +
-                  "; manifest: " + manifestPath_);
+                  "; manifest: " + recorder_.Path());
         if (moved_ > 0)
             log_->AddLog(std::to_string(moved_) + " virus found.", "");
         else
             log_->AddLog("Virus not found.", "");
-        log_->AddLog("Manifest", manifestPath_);
+        log_->AddLog("Manifest", recorder_.Path());
         if (interrupted) log_->AddLog("Scan interrupted", "");
         log_->AddLog("Scan finish.", "");
         FlushActionLog(sys_, *log_);
     }
-    int code = !walked || interrupted || actionFailed_ ? kExitFailed
+    int code = !walked || interrupted || actionFailed_ || recorder_.Failed() ? kExitFailed
                : c.findings > 0                        ? kExitFound
                                                        : kExitNothingFound;
     if (keepJson_ && !WriteJson(roots, c, ms, code)) code = kExitFailed;

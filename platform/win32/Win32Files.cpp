@@ -432,6 +432,38 @@ IoResult Win32Files::Move(const std::string& from, const std::string& to, bool r
     return IoResult();
 }
 
+IoResult Win32Files::Replace(const std::string& target, const std::string& replacement,
+                             const std::string& backup) {
+    const std::wstring t = Api(target), r = Api(replacement), b = Api(backup);
+    const DWORD attributes = GetFileAttributesW(t.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    // ReplaceFileW refuses a read-only target: the attribute is cleared for
+    // the replace and put back on both files after it.
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly && !SetFileAttributesW(t.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
+        return LastError();
+    if (ReplaceFileW(t.c_str(), r.c_str(), b.c_str(), 0, nullptr, nullptr)) {
+        // The new file takes the old one's attributes; the backup keeps them.
+        SetFileAttributesW(t.c_str(), attributes);
+        SetFileAttributesW(b.c_str(), attributes);
+        return IoResult();
+    }
+    const DWORD code = GetLastError();
+    // The old file went to the backup name and the new one could not follow:
+    // the old file comes back.
+    if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveFileExW(b.c_str(), t.c_str(), 0);
+    if (readOnly) SetFileAttributesW(t.c_str(), attributes);
+    if (code != ERROR_UNABLE_TO_REMOVE_REPLACED && code != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+        code != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+        return FromError(code);
+    // These say only that a step failed: the target's own open tells why (a
+    // program holding it, or no right to it).
+    FileHandle probe(CreateFileW(t.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe.Valid()) return LastError();
+    return FromError(code);
+}
+
 FileLock Win32Files::OpenDenyWrite(const std::string& path) {
     FileHandle file(CreateFileW(Api(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

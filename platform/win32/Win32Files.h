@@ -27,6 +27,8 @@ public:
     IoResult CreateDirs(const std::string& path) override;
     IoResult Delete(const std::string& path) override;
     IoResult Move(const std::string& from, const std::string& to, bool replace) override;
+    IoResult Replace(const std::string& target, const std::string& replacement,
+                     const std::string& backup) override;
     FileLock OpenDenyWrite(const std::string& path) override;
     std::string EncodeText(const std::string& utf8) override;
     std::string DecodeText(const std::string& bytes) override;

@@ -12,13 +12,17 @@ namespace plat::win32 {
 
 class Win32Registry : public Registry {
 public:
-    explicit Win32Registry(HKEY root) : root_(root) {}
+    // view: 0, or KEY_WOW64_64KEY / KEY_WOW64_32KEY for one view of
+    // HKEY_LOCAL_MACHINE\SOFTWARE whatever this program's own is (DeleteKey
+    // stays in the program's own view).
+    explicit Win32Registry(HKEY root, REGSAM view = 0) : root_(root), view_(view) {}
     bool KeyExists(const std::string& path) override;
     std::unique_ptr<RegKey> OpenKey(const std::string& path, bool create) override;
     bool DeleteKey(const std::string& path) override;
 
 private:
     HKEY root_;
+    REGSAM view_;
 };
 
 class Win32Environment : public Environment {
