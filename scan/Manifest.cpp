@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/Text.h"
+#include "scan/Rules.h"
 
 namespace scan {
 
@@ -82,8 +83,9 @@ bool HasControl(const std::string& s) {
     return false;
 }
 
-// Software\Autodesk\<AutoCAD or AutoCAD LT>\<release>\<product>\Profiles\
-// <profile>\Dialogs\Appload\Startup, as a run reads it from the walk.
+// The Startup Suite key of a profile, as a run reads it from the walk:
+// Software\Autodesk\<AutoCAD or AutoCAD LT>\<release>\<product>\Profiles
+// \<profile>\Dialogs\Appload\Startup.
 bool IsSuiteKey(const std::string& key) {
     const std::vector<std::string> parts = text::Split(key, '\\');
     if (parts.size() != 10 || HasControl(key)) return false;
@@ -356,6 +358,11 @@ bool ParseManifest(const std::string& bytes, Manifest& out, std::string& why) {
         }
         if (!IsRunMove(e)) {
             why = where + " is not a move this program makes";
+            return false;
+        }
+        // A repair cuts something out of a file it read whole.
+        if (e.kind == ManifestEntry::Kind::Repaired && (e.size > kJudgeBound || e.newSize >= e.size)) {
+            why = where + " is not a repair this program makes";
             return false;
         }
         bool inRoot = false;

@@ -52,7 +52,7 @@ struct ManifestEntry {
     std::uint64_t newSize = 0;
     std::uint32_t newCrc = 0;
     // A setting: the value before and after, as the manifest writes them.
-    std::string before, after;
+    std::string before{}, after{};
     bool operator==(const ManifestEntry& o) const {
         return kind == o.kind && from == o.from && to == o.to && size == o.size && crc == o.crc &&
                attributes == o.attributes && done == o.done && newSize == o.newSize &&
@@ -88,8 +88,8 @@ std::uint32_t Crc32(const char* data, std::size_t n, std::uint32_t previous);
 
 std::string FormatManifest(const Manifest& manifest);
 
-// A path as a run records it: absolute (a drive or \\server\share), no \\?\
-// or \\.\ form, no "." or ".." name, no stream ("name:stream"), no control
+// A path as a run records it: absolute (a drive or \\server\share), no "\\?\"
+// or "\\.\" form, no "." or ".." name, no stream ("name:stream"), no control
 // character, no empty name.
 bool IsPlainPath(const std::string& path);
 

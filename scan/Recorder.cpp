@@ -81,6 +81,17 @@ void Recorder::Settle(std::vector<ManifestEntry> done) {
     if (recording_) Save();
 }
 
+ManifestEntry Recorder::KeepingEntry(const MoveAsidePlan& plan) {
+    ManifestEntry kept;
+    kept.kind = ManifestEntry::Kind::Kept;
+    kept.from = plan.backup;
+    kept.to = plan.keptOlder;
+    plat::FileInfo info;
+    if (sys_.Files.Info(plan.backup, info).Ok()) kept.attributes = info.attributes;
+    Fingerprint(sys_.Files, plan.backup, kept.size, kept.crc);
+    return kept;
+}
+
 Recorder::Move Recorder::MoveAside(const std::string& path, std::uint64_t size,
                                    std::uint32_t headCrc, std::uint32_t attributes) {
     Move out;
@@ -88,16 +99,7 @@ Recorder::Move Recorder::MoveAside(const std::string& path, std::uint64_t size,
     const MoveAsidePlan plan = PlanMoveAside(sys_.Files, path);
     if (!plan.noRoomForOlder) {
         std::vector<ManifestEntry> intended;
-        if (!plan.keptOlder.empty()) {
-            ManifestEntry kept;
-            kept.kind = ManifestEntry::Kind::Kept;
-            kept.from = plan.backup;
-            kept.to = plan.keptOlder;
-            plat::FileInfo info;
-            if (sys_.Files.Info(plan.backup, info).Ok()) kept.attributes = info.attributes;
-            Fingerprint(sys_.Files, plan.backup, kept.size, kept.crc);
-            intended.push_back(kept);
-        }
+        if (!plan.keptOlder.empty()) intended.push_back(KeepingEntry(plan));
         ManifestEntry moved;
         moved.from = path;
         moved.to = plan.backup;

@@ -47,6 +47,8 @@ public:
     };
     Move MoveAside(const std::string& path, std::uint64_t size, std::uint32_t headCrc,
                    std::uint32_t attributes);
+    // The entry for the older backup a plan moves out of the way.
+    ManifestEntry KeepingEntry(const MoveAsidePlan& plan);
 
 private:
     bool Save();

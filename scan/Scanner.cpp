@@ -11,6 +11,7 @@
 #include "scan/Profiles.h"
 #include "scan/Recorder.h"
 #include "scan/Report.h"
+#include "scan/Sweep.h"
 #include "scan/Undo.h"
 #include "scan/Walk.h"
 
@@ -283,6 +284,7 @@ int RunScanner(const std::vector<std::string>& args, ScanServices& sys) {
         return kExitNothingFound;
     }
     if (!o.undo.empty()) return RunUndo(sys, sys.Files.FullPath(o.undo));
+    if (o.sweep) return RunSweep(sys, o);
     if (o.profiles) ShowProfiles(sys);
     std::vector<std::string> roots;
     for (const std::string& p : o.paths) roots.push_back(sys.Files.FullPath(p));

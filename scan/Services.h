@@ -18,6 +18,9 @@ struct ScanServices {
     plat::Shell& Shell;  // where the log goes
     plat::Clock& Clock;
     plat::Console& Console;
+    // HKEY_LOCAL_MACHINE, read only, in its 64-bit view where there is one:
+    // the install folders. Without it none is known.
+    plat::Registry* LocalMachine = nullptr;
 
     // One line of the report; a name's control characters are escaped.
     void Line(const std::string& text) { Console.Write(text::EscapeControls(text) + "\n"); }
