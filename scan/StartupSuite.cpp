@@ -136,6 +136,7 @@ std::vector<ManifestEntry> RemovalSettings(const StartupSuite& suite,
 bool ApplySettings(plat::Registry& user, const std::vector<ManifestEntry>& settings, bool back,
                    std::string& why) {
     for (const ManifestEntry& e : settings) {
+        if (e.before == e.after) continue;  // a value the change keeps
         SettingValue v;
         DecodeSetting(back ? e.before : e.after, v);
         const std::unique_ptr<plat::RegKey> key = user.OpenKey(e.from, true);
