@@ -95,7 +95,8 @@ class FileReader {
 public:
     virtual ~FileReader() = default;
     virtual std::uint64_t Size() const = 0;
-    // Up to max bytes from offset (fewer at the end of the file).
+    // Up to max bytes from offset (fewer at the end of the file, as far as
+    // it reached when it was opened).
     virtual IoResult Read(std::uint64_t offset, std::size_t max, std::string& bytes) = 0;
 };
 

@@ -21,7 +21,11 @@ struct LispNode {
     std::string text;  // a symbol lower-cased, a string as its escapes spell it
     std::vector<LispNode> items;
 
-    bool IsSymbol(const char* name) const { return kind == Kind::Symbol && text == name; }
+    // The length first: most symbols are told apart without comparing text.
+    template <std::size_t N>
+    bool IsSymbol(const char (&name)[N]) const {
+        return kind == Kind::Symbol && text.size() == N - 1 && text.compare(0, N - 1, name) == 0;
+    }
 };
 
 // Byte range [start, end) of a top-level form and the lines it spans.
@@ -85,6 +89,9 @@ private:
         SkipLine,  // after a gap
     };
     void Step(char c);
+    // The characters at data that the state takes without a change: how
+    // many were taken (0 when the first one needs Step).
+    std::size_t Run(const char* data, std::size_t n);
     void StartToken(State s);
     void EndSymbol();
     void EndString();

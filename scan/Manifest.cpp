@@ -178,20 +178,33 @@ bool IsPlainPath(const std::string& p) {
 
 std::uint32_t Crc32(const std::string& bytes) { return Crc32(bytes.data(), bytes.size(), 0); }
 
+// Eight bytes a step (slicing by 8): a repair fingerprints whole files.
 std::uint32_t Crc32(const char* data, std::size_t n, std::uint32_t previous) {
-    static std::uint32_t table[256];
+    static std::uint32_t table[8][256];
     static const bool ready = [] {
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
+            table[0][i] = c;
         }
+        for (int t = 1; t < 8; ++t)
+            for (std::uint32_t i = 0; i < 256; ++i)
+                table[t][i] = (table[t - 1][i] >> 8) ^ table[0][table[t - 1][i] & 0xFF];
         return true;
     }();
     (void)ready;
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
     std::uint32_t crc = previous ^ 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < n; ++i)
-        crc = table[(crc ^ static_cast<unsigned char>(data[i])) & 0xFF] ^ (crc >> 8);
+    for (; n >= 8; n -= 8, p += 8) {
+        const std::uint32_t one = crc ^ (p[0] | p[1] << 8 | p[2] << 16 |
+                                         static_cast<std::uint32_t>(p[3]) << 24);
+        const std::uint32_t two =
+            p[4] | p[5] << 8 | p[6] << 16 | static_cast<std::uint32_t>(p[7]) << 24;
+        crc = table[7][one & 0xFF] ^ table[6][(one >> 8) & 0xFF] ^ table[5][(one >> 16) & 0xFF] ^
+              table[4][one >> 24] ^ table[3][two & 0xFF] ^ table[2][(two >> 8) & 0xFF] ^
+              table[1][(two >> 16) & 0xFF] ^ table[0][two >> 24];
+    }
+    for (; n > 0; --n, ++p) crc = table[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 

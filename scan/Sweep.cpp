@@ -62,6 +62,7 @@ struct Swept {
     std::uint32_t headCrc = 0;  // CRC-32 of the first kHeadBytes
     std::uint32_t crc = 0;      // of the whole file, when it was read whole
     Judgement judgement;
+    std::string bytes;  // what was read, while the file may be repaired
     std::string error;  // why it could not be read
     // A finding: a judged act in text of any name; compiled code only under
     // a name the family plants (anywhere else it is an add-on's protected
@@ -99,6 +100,7 @@ void ReadAndJudge(plat::Files& files, Swept& s) {
         if (at == 0) s.headCrc = Crc32(slice);
         crc = Crc32(slice.data(), slice.size(), crc);
         analyzer.Feed(slice.data(), slice.size());
+        if (size <= kJudgeBound) s.bytes += slice;
         at += slice.size();
     }
     if (!r.Ok()) {
@@ -107,6 +109,8 @@ void ReadAndJudge(plat::Files& files, Swept& s) {
     }
     s.crc = crc;
     s.judgement = analyzer.Finish();
+    // Only what is to be repaired is kept.
+    if (!s.Infected()) std::string().swap(s.bytes);
 }
 
 class SweepRun {
@@ -129,8 +133,9 @@ private:
     void ReportSettings(const Profile& p);
     void ReportLoadOrder(const Profile& p);
     std::string Concern(const std::string& file, const Reach& reach);
-    // The file read and judged, once a run.
-    const Swept& Judged(const std::string& path);
+    // The file read and judged, once a run; listed: its entry in its
+    // folder's listing, which gives its attributes.
+    Swept& Judged(const std::string& path, const plat::DirEntry* listed = nullptr);
     void Failed(const std::string& indent, const std::string& path, const std::string& why,
                 const plat::IoResult& r);
 
@@ -146,7 +151,7 @@ private:
     bool failed_ = false;
 };
 
-const Swept& SweepRun::Judged(const std::string& path) {
+Swept& SweepRun::Judged(const std::string& path, const plat::DirEntry* listed) {
     const std::string key = text::UpperAscii(path);
     auto it = judged_.find(key);
     if (it != judged_.end()) return it->second;
@@ -154,7 +159,10 @@ const Swept& SweepRun::Judged(const std::string& path) {
     s.path = path;
     s.name = plat::LeafName(path);
     plat::FileInfo info;
-    if (sys_.Files.Info(path, info).Ok()) s.attributes = info.attributes;
+    if (listed)
+        s.attributes = listed->attributes;
+    else if (sys_.Files.Info(path, info).Ok())
+        s.attributes = info.attributes;
     ReadAndJudge(sys_.Files, s);
     return judged_.emplace(key, std::move(s)).first->second;
 }
@@ -197,31 +205,32 @@ void SweepRun::SweepFolder(const std::string& folder) {
         return;
     }
     plat::IoResult r;
-    std::vector<std::string> names;
+    std::vector<plat::DirEntry> entries;
     if (std::unique_ptr<plat::DirListing> listing = sys_.Files.List(folder, r)) {
         plat::DirEntry entry;
         while (listing->Next(entry))
             if (!entry.IsFolder() && entry.size > 0 && IsSweptName(entry.name))
-                names.push_back(entry.name);
+                entries.push_back(entry);
         r = listing->Status();
     }
     if (!r.Ok()) {
         ++errors_;
         sys_.Line("error: " + folder + ": cannot read the folder: " + Describe(r));
-        if (names.empty()) return;
+        if (entries.empty()) return;
     }
     ++folders_;
-    sys_.Line("  read: " + folder + "  (" + Count(names.size(), "file", "files") + ")");
-    for (const std::string& name : names) {
+    sys_.Line("  read: " + folder + "  (" + Count(entries.size(), "file", "files") + ")");
+    for (const plat::DirEntry& entry : entries) {
         if (sys_.Console.Interrupted()) return;
         ++files_;
-        const Swept& s = Judged(plat::ChildPath(folder, name));
+        Swept& s = Judged(plat::ChildPath(folder, entry.name), &entry);
         if (!s.error.empty()) {
             ++errors_;
             sys_.Line("error: " + s.path + ": cannot read the file: " + s.error);
             continue;
         }
         if (s.Infected()) ReportFile(s);
+        std::string().swap(s.bytes);
     }
 }
 
@@ -298,7 +307,7 @@ void SweepRun::RepairFile(const Swept& s, const RepairPlan& plan) {
     plat::FileInfo before;
     plat::IoResult r = files.Info(s.path, before);
     if (r.Ok()) r = files.ReadHead(s.path, static_cast<std::size_t>(before.size) + 1, bytes);
-    if (r.Ok() && (bytes.size() != s.size || Crc32(bytes) != s.crc))
+    if (r.Ok() && (s.bytes.size() != s.size || bytes != s.bytes))
         r = plat::IoResult::Fail(plat::IoStatus::Failed, "it changed since it was read");
     if (!r.Ok()) return Failed("    ", s.path, "it cannot be read again", r);
     const std::string repaired = CutForms(bytes, plan.forms);

@@ -57,24 +57,29 @@ class Reader : public FileReader {
 public:
     Reader(FileHandle file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
     std::uint64_t Size() const override { return size_; }
+    // Reads into the result itself, up to the size the file had when it was
+    // opened: no extra call to find its end.
     IoResult Read(std::uint64_t offset, std::size_t max, std::string& bytes) override {
-        bytes.clear();
-        std::string buf(std::min<std::size_t>(max, 1u << 20), '\0');
-        while (bytes.size() < max) {
+        const std::uint64_t left = offset < size_ ? size_ - offset : 0;
+        bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(max, left)));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
             // An offset of its own for each read: no shared file pointer.
             OVERLAPPED at = {};
-            const std::uint64_t pos = offset + bytes.size();
+            const std::uint64_t pos = offset + done;
             at.Offset = static_cast<DWORD>(pos);
             at.OffsetHigh = static_cast<DWORD>(pos >> 32);
-            const DWORD want = static_cast<DWORD>(std::min(buf.size(), max - bytes.size()));
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
             DWORD got = 0;
-            if (!ReadFile(file_.Get(), buf.data(), want, &got, &at)) {
+            if (!ReadFile(file_.Get(), bytes.data() + done, want, &got, &at)) {
                 if (GetLastError() == ERROR_HANDLE_EOF) break;
+                bytes.clear();
                 return LastError();
             }
             if (got == 0) break;
-            bytes.append(buf.data(), got);
+            done += got;
         }
+        bytes.resize(done);
         return IoResult();
     }
 

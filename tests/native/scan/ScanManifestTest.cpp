@@ -64,6 +64,13 @@ TEST(ScannerManifest, FormatAndParseGiveBackTheSameEntries) {
     EXPECT_EQ(back.roots, Sample().roots);
     EXPECT_EQ(back.entries, Sample().entries);
     EXPECT_EQ(scan::Crc32("123456789"), 0xCBF43926u);  // the standard check value
+    const std::string fox = "The quick brown fox jumps over the lazy dog";
+    EXPECT_EQ(scan::Crc32(fox), 0x414FA339u);
+    // Slice by slice, at any cut, it is the same.
+    for (size_t cut = 0; cut <= fox.size(); ++cut)
+        EXPECT_EQ(scan::Crc32(fox.data() + cut, fox.size() - cut, scan::Crc32(fox.substr(0, cut))),
+                  0x414FA339u)
+            << cut;
 }
 
 TEST(ScannerManifest, EveryCutAndEveryByteChangedIsRefused) {
