@@ -2,8 +2,7 @@
 // (5 MB in all) against a bare read of those files (each folder listed,
 // each file opened and read whole), and the repair of one infected 2 MB file
 // against a bare copy of it; each pair run interleaved in one process,
-// medians compared. The repair's own cost is what --repair adds to the same
-// sweep: the run with --repair less the run without.
+// medians compared.
 #include <windows.h>
 
 #include <algorithm>
@@ -13,11 +12,16 @@
 #include <vector>
 
 #include "discovery/RegistryWalk.h"
+#include "log/ActivityLog.h"
 #include "platform/win32/Handles.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Files.h"
 #include "platform/win32/Win32Platform.h"
+#include "scan/FileRepair.h"
+#include "scan/Recorder.h"
+#include "scan/Repair.h"
 #include "scan/Scanner.h"
+#include "scan/SweptFile.h"
 #include "tests/common/Harness.h"
 #include "tests/common/SweepSamples.h"
 
@@ -26,10 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const int kFolders = 10, kPerFolder = 200, kRounds = 5;
+const int kFolders = 10, kPerFolder = 200, kRounds = 9;
 const size_t kFileBytes = 5 * 1024 * 1024 / (kFolders * kPerFolder);
-const char kProfile[] =
-    "Software\\Autodesk\\AutoCAD\\R24.3\\ACAD-7101:804\\Profiles\\bench";
+const char kProfile[] = "Software\\Autodesk\\AutoCAD\\R24.3\\ACAD-7101:804\\Profiles\\bench";
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -117,9 +120,8 @@ int main() {
         for (int i = 0; i < kPerFolder; ++i) {
             const std::string text = AddOnText(kFileBytes, i);
             total += text.size();
-            e2e::WriteBytes(folders.back() + "\\tool" + std::to_string(i) +
-                                (i % 10 ? ".lsp" : ".mnl"),
-                            text);
+            e2e::WriteBytes(
+                folders.back() + "\\tool" + std::to_string(i) + (i % 10 ? ".lsp" : ".mnl"), text);
         }
     }
     std::printf("profile: %d files in %d folders, %.1f MB\n", kFolders * kPerFolder, kFolders,
@@ -140,47 +142,50 @@ int main() {
         swept.push_back(Seconds(c - b));
     }
     std::printf("bare read %.3f s, sweep %.3f s\n", Median(bare), Median(swept));
-    std::printf("  ratio sweep/bare read: %.2fx (aim: within 1.5x)\n", Median(swept) / Median(bare));
+    std::printf("  ratio sweep/bare read: %.2fx (aim: within 1.5x)\n",
+                Median(swept) / Median(bare));
 
-    // One infected 2 MB file in a profile of its own.
+    // One infected 2 MB file: its repair (the file read again and compared,
+    // cut, the manifest written ahead twice, a temporary file written and
+    // put in its place) against a bare copy of it.
     const std::string one = root + "\\infected";
     CreateDirectoryW(Widen(one).c_str(), nullptr);
     std::string infected = AddOnText(2 * 1024 * 1024 - sweep::kLogoLine.size() - 2, 0);
     infected += sweep::kLogoLine + "\r\n";
     const std::string file = one + "\\ai_utils.lsp";
-    e2e::Registry::DeleteTree(kAutoCadKey);
-    Seed(one);
-    const std::string work = e2e::TempFolder("tovrane-bench-sweep-work");
-    SetCurrentDirectoryW(Widen(work).c_str());
-    std::vector<double> copy, report, repair;
+    std::vector<double> copy, repair;
+    bool cut = true;
     for (int round = 0; round < kRounds; ++round) {
         e2e::WriteBytes(file, infected);
         DeleteFileW(Widen(file + "_").c_str());
-        DeleteFileW(Widen(work + "\\m.txt").c_str());
+        DeleteFileW(Widen(one + "\\m.txt").c_str());
+        scan::SweptFile swept;
+        swept.path = file;
+        swept.name = "ai_utils.lsp";
+        scan::ReadAndJudge(scanner.files, swept);
+        const scan::RepairPlan plan = scan::PlanRepair(swept.name, swept.judgement);
+        scan::ScanServices sys{scanner.files, scanner.user,    scanner.env,     scanner.shell,
+                               scanner.clock, scanner.console, &scanner.machine};
+        scan::Recorder recorder(sys);
+        recorder.Reserve(one + "\\m.txt", {one}, "", "");
+        ActivityLog log(scanner.clock, scanner.files);
+        scan::FileRepair repairs(sys, recorder, log, "");
+
         auto a = Clock::now();
         CopyFileW(Widen(file).c_str(), Widen(one + "\\copy.lsp_").c_str(), FALSE);
         auto b = Clock::now();
-        scanner.Run({"--sweep"});
+        cut = repairs.Cut(swept, plan) && cut;
         auto c = Clock::now();
-        scanner.Run({"--sweep", "--repair", "--manifest", work + "\\m.txt"});
-        auto d = Clock::now();
         copy.push_back(Seconds(b - a));
-        report.push_back(Seconds(c - b));
-        repair.push_back(Seconds(d - c));
+        repair.push_back(Seconds(c - b));
         DeleteFileW(Widen(one + "\\copy.lsp_").c_str());
     }
-    const bool cut = e2e::ReadBytes(file).value_or("").size() + sweep::kLogoLine.size() ==
-                     infected.size();
-    const double added = Median(repair) - Median(report);
-    std::printf("one infected 2 MB file: sweep %.3f s, sweep --repair %.3f s, repair %.4f s, "
-                "bare copy %.4f s (%s)\n",
-                Median(report), Median(repair), added, Median(copy),
-                cut ? "the line was cut" : "NOT REPAIRED");
-    std::printf("  ratio repair/bare copy: %.2fx (aim: within 2x)\n", added / Median(copy));
+    std::printf("one infected 2 MB file: repair %.4f s, bare copy %.4f s (%s)\n", Median(repair),
+                Median(copy), cut ? "the line cut each time" : "NOT REPAIRED");
+    std::printf("  ratio repair/bare copy: %.2fx (aim: within 2x)\n",
+                Median(repair) / Median(copy));
 
     e2e::Registry::DeleteTree(kAutoCadKey);
-    SetCurrentDirectoryW(L"C:\\");
-    e2e::RemoveTree(work);
     e2e::RemoveTree(root);
     return 0;
 }

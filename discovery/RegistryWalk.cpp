@@ -75,9 +75,9 @@ std::int32_t ReadReleaseInstalls(const ScanContext& ctx, const std::string& rele
             // LT's "...\support\acadlt".
             const std::string menu = ReadValue(config.get(), "MenuFile");
             const size_t slash = menu.rfind('\\');
-            const std::string folder =
-                !lt ? text::DropLastChars(menu, 5)
-                    : slash == std::string::npos ? std::string() : menu.substr(0, slash);
+            const std::string folder = !lt                          ? text::DropLastChars(menu, 5)
+                                       : slash == std::string::npos ? std::string()
+                                                                    : menu.substr(0, slash);
             r.SupportDir = text::ReplaceAll(folder, "%USERPROFILE%", ctx.UserProfileDir);
             // Registry text may name anything: only a plain folder is used.
             if (!r.SupportDir.empty() && !plat::IsPlainFolderPath(r.SupportDir)) {

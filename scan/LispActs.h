@@ -65,7 +65,7 @@ public:
     // The top-level forms that go with those cut out (FormSpan::companion),
     // up to kForms.
     std::vector<FormSpan> companions;
-    bool formsLost = false;         // more of either than kForms
+    bool formsLost = false;           // more of either than kForms
     std::uint64_t topLevelForms = 0;  // every top-level form read
 
 private:
@@ -114,9 +114,9 @@ private:
     std::vector<std::uint64_t> formHits_;
     bool formHitsLost_ = false;
     FormSpan verdict_;
-    std::string defines_;  // the function a top-level defun names
-    std::string companion_;  // what ties a form without acts to the forms cut out
-    std::string callOf_;     // the function it calls, when that is all it does
+    std::string defines_;      // the function a top-level defun names
+    std::string companion_;    // what ties a form without acts to the forms cut out
+    std::string callOf_;       // the function it calls, when that is all it does
     bool formWrites_ = false;  // it writes to a file an act opened
     std::vector<std::string> cutDefinitions_, keptDefinitions_;
     bool definitionsLost_ = false;

@@ -25,18 +25,83 @@ constexpr int kDepth = 256;
 
 // Functions without effects: what they compute only feeds the acts.
 const std::unordered_set<std::string>& PureFunctions() {
-    static const std::unordered_set<std::string> names = {
-        "quote", "strcat", "chr", "ascii", "vl-list->string", "vl-string->list", "list", "cons",
-        "car", "cdr", "cadr", "caddr", "cddr", "caar", "cdar", "nth", "last", "reverse", "append",
-        "length", "member", "assoc", "subst", "findfile", "getvar", "getenv",
-        "vl-filename-directory", "vl-filename-base", "vl-filename-extension",
-        "vl-filename-mktemp", "vl-directory-files", "vl-file-directory-p", "vl-file-size",
-        "vl-file-systime", "strcase", "substr", "strlen", "itoa", "atoi", "atof", "rtos",
-        "read", "not", "null", "and", "or", "if", "cond", "progn", "=", "/=", "<", ">", "<=",
-        ">=", "eq", "equal", "+", "-", "*", "/", "1+", "1-", "vl-string-subst",
-        "vl-string-search", "vl-string-translate", "vl-string-trim", "vl-string-left-trim",
-        "vl-string-right-trim", "wcmatch", "type", "boundp", "vl-symbol-value",
-        "vl-registry-read", "vlax-product-key", "vl-position", "function"};
+    static const std::unordered_set<std::string> names = {"quote",
+                                                          "strcat",
+                                                          "chr",
+                                                          "ascii",
+                                                          "vl-list->string",
+                                                          "vl-string->list",
+                                                          "list",
+                                                          "cons",
+                                                          "car",
+                                                          "cdr",
+                                                          "cadr",
+                                                          "caddr",
+                                                          "cddr",
+                                                          "caar",
+                                                          "cdar",
+                                                          "nth",
+                                                          "last",
+                                                          "reverse",
+                                                          "append",
+                                                          "length",
+                                                          "member",
+                                                          "assoc",
+                                                          "subst",
+                                                          "findfile",
+                                                          "getvar",
+                                                          "getenv",
+                                                          "vl-filename-directory",
+                                                          "vl-filename-base",
+                                                          "vl-filename-extension",
+                                                          "vl-filename-mktemp",
+                                                          "vl-directory-files",
+                                                          "vl-file-directory-p",
+                                                          "vl-file-size",
+                                                          "vl-file-systime",
+                                                          "strcase",
+                                                          "substr",
+                                                          "strlen",
+                                                          "itoa",
+                                                          "atoi",
+                                                          "atof",
+                                                          "rtos",
+                                                          "read",
+                                                          "not",
+                                                          "null",
+                                                          "and",
+                                                          "or",
+                                                          "if",
+                                                          "cond",
+                                                          "progn",
+                                                          "=",
+                                                          "/=",
+                                                          "<",
+                                                          ">",
+                                                          "<=",
+                                                          ">=",
+                                                          "eq",
+                                                          "equal",
+                                                          "+",
+                                                          "-",
+                                                          "*",
+                                                          "/",
+                                                          "1+",
+                                                          "1-",
+                                                          "vl-string-subst",
+                                                          "vl-string-search",
+                                                          "vl-string-translate",
+                                                          "vl-string-trim",
+                                                          "vl-string-left-trim",
+                                                          "vl-string-right-trim",
+                                                          "wcmatch",
+                                                          "type",
+                                                          "boundp",
+                                                          "vl-symbol-value",
+                                                          "vl-registry-read",
+                                                          "vlax-product-key",
+                                                          "vl-position",
+                                                          "function"};
     return names;
 }
 
@@ -260,9 +325,9 @@ void LispActs::Finish() {
     companions.erase(
         std::remove_if(companions.begin(), companions.end(),
                        [&](const FormSpan& f) {
-                           const std::string name =
-                               f.companion.compare(0, 6, "calls ") == 0 ? f.companion.substr(6)
-                                                                        : std::string();
+                           const std::string name = f.companion.compare(0, 6, "calls ") == 0
+                                                        ? f.companion.substr(6)
+                                                        : std::string();
                            return !name.empty() &&
                                   (definitionsLost_ ||
                                    std::find(keptDefinitions_.begin(), keptDefinitions_.end(),

@@ -111,8 +111,7 @@ std::size_t LispReader::Run(const char* data, std::size_t n) {
             return 0;
     }
     offset_ += k;
-    if (line_ != 0)
-        line_ += static_cast<std::uint32_t>(std::count(data, data + k, '\n'));
+    if (line_ != 0) line_ += static_cast<std::uint32_t>(std::count(data, data + k, '\n'));
     return k;
 }
 

@@ -70,7 +70,7 @@ bool Inside(const std::string& path, const std::string& root) {
     return p.compare(0, prefix.size(), prefix) == 0;
 }
 
-const char* const kWords[] = {"moving", "moved", "keeping", "kept",
+const char* const kWords[] = {"moving",    "moved",    "keeping", "kept",
                               "repairing", "repaired", "setting", "set"};
 
 const char* Word(const ManifestEntry& e) {
@@ -178,31 +178,35 @@ bool IsPlainPath(const std::string& p) {
 
 std::uint32_t Crc32(const std::string& bytes) { return Crc32(bytes.data(), bytes.size(), 0); }
 
-// Eight bytes a step (slicing by 8): a repair fingerprints whole files.
+// Sixteen bytes a step (slicing by 16): a repair fingerprints whole files.
 std::uint32_t Crc32(const char* data, std::size_t n, std::uint32_t previous) {
-    static std::uint32_t table[8][256];
+    static std::uint32_t table[16][256];
     static const bool ready = [] {
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
             table[0][i] = c;
         }
-        for (int t = 1; t < 8; ++t)
+        for (int t = 1; t < 16; ++t)
             for (std::uint32_t i = 0; i < 256; ++i)
                 table[t][i] = (table[t - 1][i] >> 8) ^ table[0][table[t - 1][i] & 0xFF];
         return true;
     }();
     (void)ready;
     const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const auto word = [](const unsigned char* b) {
+        return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+               static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+    };
     std::uint32_t crc = previous ^ 0xFFFFFFFFu;
-    for (; n >= 8; n -= 8, p += 8) {
-        const std::uint32_t one = crc ^ (p[0] | p[1] << 8 | p[2] << 16 |
-                                         static_cast<std::uint32_t>(p[3]) << 24);
-        const std::uint32_t two =
-            p[4] | p[5] << 8 | p[6] << 16 | static_cast<std::uint32_t>(p[7]) << 24;
-        crc = table[7][one & 0xFF] ^ table[6][(one >> 8) & 0xFF] ^ table[5][(one >> 16) & 0xFF] ^
-              table[4][one >> 24] ^ table[3][two & 0xFF] ^ table[2][(two >> 8) & 0xFF] ^
-              table[1][(two >> 16) & 0xFF] ^ table[0][two >> 24];
+    for (; n >= 16; n -= 16, p += 16) {
+        const std::uint32_t a = crc ^ word(p), b = word(p + 4), c = word(p + 8), d = word(p + 12);
+        crc = table[15][a & 0xFF] ^ table[14][(a >> 8) & 0xFF] ^ table[13][(a >> 16) & 0xFF] ^
+              table[12][a >> 24] ^ table[11][b & 0xFF] ^ table[10][(b >> 8) & 0xFF] ^
+              table[9][(b >> 16) & 0xFF] ^ table[8][b >> 24] ^ table[7][c & 0xFF] ^
+              table[6][(c >> 8) & 0xFF] ^ table[5][(c >> 16) & 0xFF] ^ table[4][c >> 24] ^
+              table[3][d & 0xFF] ^ table[2][(d >> 8) & 0xFF] ^ table[1][(d >> 16) & 0xFF] ^
+              table[0][d >> 24];
     }
     for (; n > 0; --n, ++p) crc = table[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
@@ -374,7 +378,8 @@ bool ParseManifest(const std::string& bytes, Manifest& out, std::string& why) {
             return false;
         }
         // A repair cuts something out of a file it read whole.
-        if (e.kind == ManifestEntry::Kind::Repaired && (e.size > kJudgeBound || e.newSize >= e.size)) {
+        if (e.kind == ManifestEntry::Kind::Repaired &&
+            (e.size > kJudgeBound || e.newSize >= e.size)) {
             why = where + " is not a repair this program makes";
             return false;
         }

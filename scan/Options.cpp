@@ -114,9 +114,9 @@ bool ParseArgs(const std::vector<std::string>& args, ScanOptions& o, std::string
         }
     }
     if (o.help) return true;
-    if (!o.undo.empty() && (!o.paths.empty() || o.removable || o.moveAside || o.judgedOnly ||
-                            !o.manifest.empty() || o.profiles || !o.json.empty() || o.sweep ||
-                            o.repair)) {
+    if (!o.undo.empty() &&
+        (!o.paths.empty() || o.removable || o.moveAside || o.judgedOnly || !o.manifest.empty() ||
+         o.profiles || !o.json.empty() || o.sweep || o.repair)) {
         error = "--undo goes alone";
         return false;
     }
@@ -124,8 +124,8 @@ bool ParseArgs(const std::vector<std::string>& args, ScanOptions& o, std::string
         error = "--repair goes with --sweep";
         return false;
     }
-    if (o.sweep && (!o.paths.empty() || o.removable || o.moveAside || o.judgedOnly ||
-                    o.profiles || !o.json.empty())) {
+    if (o.sweep && (!o.paths.empty() || o.removable || o.moveAside || o.judgedOnly || o.profiles ||
+                    !o.json.empty())) {
         error = "--sweep goes alone (with --repair and --manifest)";
         return false;
     }

@@ -48,12 +48,13 @@ bool Recorder::Reserve(const std::string& given, const std::vector<std::string>&
 }
 
 bool Recorder::Save() {
+    unsaved_ = false;
     const std::string temp = path_ + ".tmp";
     plat::IoResult r = sys_.Files.WriteFile(temp, FormatManifest(manifest_), true);
     if (r.Ok()) r = sys_.Files.Move(temp, path_, true);
     if (r.Ok()) return true;
-    sys_.Line("error: cannot update the manifest " + path_ + ": " + Sentence(Describe(r)) +
-              " " + nothingMore_);
+    sys_.Line("error: cannot update the manifest " + path_ + ": " + Sentence(Describe(r)) + " " +
+              nothingMore_);
     failed_ = true;
     recording_ = false;
     return false;
@@ -71,14 +72,20 @@ bool Recorder::Intend(std::vector<ManifestEntry> entries) {
     return false;
 }
 
-void Recorder::Settle(std::vector<ManifestEntry> done) {
+void Recorder::Settle(std::vector<ManifestEntry> done, bool now) {
     manifest_.entries.resize(pending_);
     for (ManifestEntry& e : done) {
         e.done = true;
         manifest_.entries.push_back(std::move(e));
     }
     pending_ = manifest_.entries.size();
-    if (recording_) Save();
+    unsaved_ = true;
+    if (now) Flush();
+}
+
+void Recorder::Flush() {
+    if (unsaved_ && recording_) Save();
+    unsaved_ = false;
 }
 
 ManifestEntry Recorder::KeepingEntry(const MoveAsidePlan& plan) {

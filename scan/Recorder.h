@@ -34,8 +34,11 @@ public:
     // entries taken out again) when it cannot be written.
     bool Intend(std::vector<ManifestEntry> entries);
     // The entries of the last Intend are replaced by those of them that were
-    // done, and the manifest is written.
-    void Settle(std::vector<ManifestEntry> done);
+    // done, and the manifest is written; without now, with the next change or
+    // by Flush.
+    void Settle(std::vector<ManifestEntry> done, bool now = true);
+    // Writes what is confirmed but not yet written.
+    void Flush();
 
     // The quick kill's move aside of a file (size, CRC-32 of its head and
     // attributes as listed), each rename in the manifest before it is made.
@@ -60,6 +63,7 @@ private:
     size_t pending_ = 0;  // where the entries of the last Intend start
     bool recording_ = true;
     bool failed_ = false;
+    bool unsaved_ = false;
 };
 
 }  // namespace scan

@@ -52,43 +52,35 @@ RepairPlan PlanRepair(const std::string& name, const Judgement& j) {
     return plan;
 }
 
-std::string CutForms(const std::string& bytes, const std::vector<FormSpan>& forms) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::uint64_t at = 0;
-    for (const FormSpan& f : forms) {
-        if (f.start < at || f.end > bytes.size() || f.end < f.start) continue;
-        out.append(bytes, static_cast<size_t>(at), static_cast<size_t>(f.start - at));
-        at = f.end;
+std::string CutForms(std::string bytes, const std::vector<FormSpan>& forms) {
+    // From the last form back, in place: an appended form costs next to nothing.
+    std::uint64_t below = bytes.size();
+    for (auto f = forms.rbegin(); f != forms.rend(); ++f) {
+        if (f->end > below || f->end < f->start) continue;
+        bytes.erase(static_cast<size_t>(f->start), static_cast<size_t>(f->end - f->start));
+        below = f->start;
     }
-    out.append(bytes, static_cast<size_t>(at), std::string::npos);
-    return out;
+    return bytes;
 }
 
-Rewrite RewriteKeeping(plat::Files& files, const std::string& path, const std::string& bytes,
-                       const std::string& backup) {
-    Rewrite out;
-    // A name of its own beside the file, never one that is taken.
-    std::string temp;
-    for (int n = 0; n < 100 && temp.empty(); ++n) {
-        const std::string name = path + ".tovrane-new" + (n ? std::to_string(n) : "");
-        if (files.Kind(name) == plat::PathKind::None) temp = name;
+TempFile WriteBeside(plat::Files& files, const std::string& path, const std::string& bytes) {
+    TempFile temp;
+    // The write makes the name new or fails: never one that is taken.
+    for (int n = 0; n < 100; ++n) {
+        temp.path = path + ".tovrane-new" + (n ? std::to_string(n) : "");
+        temp.result = files.WriteFile(temp.path, bytes, false);
+        if (temp.result.status != plat::IoStatus::Exists) break;
     }
-    if (temp.empty()) {
-        out.result = plat::IoResult::Fail(plat::IoStatus::Exists, "no free temporary name");
-        out.inFolder = true;
-        return out;
-    }
-    out.result = files.WriteFile(temp, bytes, false);
-    if (!out.result.Ok()) {
-        // A name taken meanwhile is another's file; a part written is ours.
-        if (out.result.status != plat::IoStatus::Exists) files.Delete(temp);
-        out.inFolder = true;
-        return out;
-    }
-    out.result = files.Replace(path, temp, backup);
-    if (!out.result.Ok()) files.Delete(temp);
-    return out;
+    // A name taken is another's file; a part written is ours.
+    if (!temp.result.Ok() && temp.result.status != plat::IoStatus::Exists) files.Delete(temp.path);
+    return temp;
+}
+
+plat::IoResult PutInPlace(plat::Files& files, const std::string& path, const TempFile& temp,
+                          const std::string& backup) {
+    const plat::IoResult r = files.Replace(path, temp.path, backup);
+    if (!r.Ok()) files.Delete(temp.path);
+    return r;
 }
 
 }  // namespace scan

@@ -27,19 +27,20 @@ struct RepairPlan {
 // all be cut cleanly is cut; anything else is left to a person.
 RepairPlan PlanRepair(const std::string& name, const Judgement& j);
 
-// The bytes with the forms' bytes [start, end) taken out.
-std::string CutForms(const std::string& bytes, const std::vector<FormSpan>& forms);
+// The bytes with the forms' bytes [start, end) taken out (forms in file order).
+std::string CutForms(std::string bytes, const std::vector<FormSpan>& forms);
 
-// Writes bytes over the file in one step: a temporary file in its folder
-// first, then an atomic replace that keeps the original at backup (a free
-// name there). On failure nothing has changed and the temporary file is
-// gone; inFolder tells that the temporary file could not even be made (a
-// folder the user may not write).
-struct Rewrite {
+// A file's new bytes go over it in two steps: written to a temporary file in
+// its folder (a name of its own), then put in its place by an atomic replace
+// that keeps the original at backup (a free name there). On failure of
+// either, nothing has changed and the temporary file is gone; a temporary
+// file that cannot be made tells a folder the user may not write.
+struct TempFile {
+    std::string path;
     plat::IoResult result;
-    bool inFolder = false;
 };
-Rewrite RewriteKeeping(plat::Files& files, const std::string& path, const std::string& bytes,
-                       const std::string& backup);
+TempFile WriteBeside(plat::Files& files, const std::string& path, const std::string& bytes);
+plat::IoResult PutInPlace(plat::Files& files, const std::string& path, const TempFile& temp,
+                          const std::string& backup);
 
 }  // namespace scan

@@ -73,7 +73,7 @@ struct Judgement {
     std::vector<FormSpan> forms, companions;
     std::uint64_t topLevelForms = 0;  // every top-level form of the text read
     bool formsComplete = false;       // text read whole, every such form listed
-    std::string coverage;              // empty when the whole file was judged
+    std::string coverage;             // empty when the whole file was judged
 };
 
 // Judges a file of a start-up name from its content (up to kJudgeBound).

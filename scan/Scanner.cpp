@@ -263,8 +263,8 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
         FlushActionLog(sys_, *log_);
     }
     int code = !walked || interrupted || actionFailed_ || recorder_.Failed() ? kExitFailed
-               : c.findings > 0                        ? kExitFound
-                                                       : kExitNothingFound;
+               : c.findings > 0                                              ? kExitFound
+                                                                             : kExitNothingFound;
     if (keepJson_ && !WriteJson(roots, c, ms, code)) code = kExitFailed;
     return code;
 }

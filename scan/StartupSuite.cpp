@@ -57,9 +57,9 @@ StartupSuite ReadStartupSuite(plat::Registry& user, const std::string& key) {
         }
         size_t n = 0;
         if (!suite.count.present || !IsCount(suite.count.text, n)) {
-            suite.problem = suite.count.present ? "NumStartup \"" + suite.count.text +
-                                                      "\" is no count"
-                                                : "it has no NumStartup";
+            suite.problem = suite.count.present
+                                ? "NumStartup \"" + suite.count.text + "\" is no count"
+                                : "it has no NumStartup";
             n = 0;
         }
         // The entries as far as they are there: AutoCAD reads 1.. up to the count.
@@ -140,8 +140,8 @@ bool ApplySettings(plat::Registry& user, const std::vector<ManifestEntry>& setti
         SettingValue v;
         DecodeSetting(back ? e.before : e.after, v);
         const std::unique_ptr<plat::RegKey> key = user.OpenKey(e.from, true);
-        const bool ok = key && (v.present ? key->WriteText(e.to, v.text, v.expand)
-                                          : key->DeleteValue(e.to));
+        const bool ok =
+            key && (v.present ? key->WriteText(e.to, v.text, v.expand) : key->DeleteValue(e.to));
         if (!ok) {
             why = "the value " + e.to + " of " + e.from + " cannot be written";
             return false;
@@ -151,9 +151,8 @@ bool ApplySettings(plat::Registry& user, const std::vector<ManifestEntry>& setti
 }
 
 SuiteState StateOf(plat::Registry& user, const std::vector<ManifestEntry>& settings) {
-    const std::unique_ptr<plat::RegKey> key = settings.empty()
-                                                  ? nullptr
-                                                  : user.OpenKey(settings.front().from, false);
+    const std::unique_ptr<plat::RegKey> key =
+        settings.empty() ? nullptr : user.OpenKey(settings.front().from, false);
     bool allAfter = true, allBefore = true;
     try {
         const std::vector<plat::RegValueInfo> values =

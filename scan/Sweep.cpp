@@ -9,14 +9,16 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "scan/ActionLog.h"
-#include "scan/ContentAnalyzer.h"
+#include "scan/FileRepair.h"
 #include "scan/LoadOrder.h"
 #include "scan/Profiles.h"
 #include "scan/Reach.h"
+#include "scan/ReadAhead.h"
 #include "scan/Recorder.h"
 #include "scan/Repair.h"
 #include "scan/Report.h"
 #include "scan/StartupSuite.h"
+#include "scan/SweptFile.h"
 #include "scan/Undo.h"
 #include "scan/Walk.h"
 
@@ -39,10 +41,6 @@ bool IsSweptName(const std::string& name) {
     return HasExtension(name, ".LSP") || HasExtension(name, ".MNL") || IsStartupName(name);
 }
 
-bool IsCompiledRule(const std::string& rule) {
-    return rule == "fas-header" || rule == "vlx-header" || rule == "protected-lisp";
-}
-
 std::string LinesOf(const FormSpan& f) {
     if (!f.firstLine) return "a line after a skipped part";
     return f.firstLine == f.lastLine
@@ -52,65 +50,6 @@ std::string LinesOf(const FormSpan& f) {
 
 std::string Bytes(const FormSpan& f) {
     return "bytes " + std::to_string(f.start) + "-" + std::to_string(f.end);
-}
-
-// One file read and judged.
-struct Swept {
-    std::string path, name;
-    std::uint64_t size = 0;
-    std::uint32_t attributes = 0;
-    std::uint32_t headCrc = 0;  // CRC-32 of the first kHeadBytes
-    std::uint32_t crc = 0;      // of the whole file, when it was read whole
-    Judgement judgement;
-    std::string bytes;  // what was read, while the file may be repaired
-    std::string error;  // why it could not be read
-    // A finding: a judged act in text of any name; compiled code only under
-    // a name the family plants (anywhere else it is an add-on's protected
-    // code); a logo.gif that is no picture.
-    bool Infected() const {
-        if (!error.empty() || !judgement.finding) return false;
-        if (IsLogoName(name)) return true;
-        if (!judgement.judged) return false;
-        return !IsCompiledRule(judgement.rule) || IsStartupName(name);
-    }
-};
-
-// Reads the file as the walk does: whole up to kJudgeBound, its head and
-// tail beyond, a slice at a time.
-void ReadAndJudge(plat::Files& files, Swept& s) {
-    plat::IoResult r;
-    std::unique_ptr<plat::FileReader> file = files.OpenRead(s.path, plat::Share::All, r);
-    if (!file) {
-        s.error = Describe(r);
-        return;
-    }
-    const std::uint64_t size = file->Size();
-    s.size = size;
-    ContentAnalyzer analyzer(s.name, size);
-    std::string slice;
-    std::uint64_t at = 0;
-    std::uint32_t crc = 0;
-    while (at < size) {
-        if (size > kJudgeBound && at == kHeadBytes) {
-            at = size - kHeadBytes;
-            analyzer.SkipTo(at);
-        }
-        r = file->Read(at, kHeadBytes, slice);
-        if (!r.Ok() || slice.empty()) break;
-        if (at == 0) s.headCrc = Crc32(slice);
-        crc = Crc32(slice.data(), slice.size(), crc);
-        analyzer.Feed(slice.data(), slice.size());
-        if (size <= kJudgeBound) s.bytes += slice;
-        at += slice.size();
-    }
-    if (!r.Ok()) {
-        s.error = Describe(r);
-        return;
-    }
-    s.crc = crc;
-    s.judgement = analyzer.Finish();
-    // Only what is to be repaired is kept.
-    if (!s.Infected()) std::string().swap(s.bytes);
 }
 
 class SweepRun {
@@ -125,58 +64,38 @@ private:
     };
     void SweepProfile(const Profile& p);
     void SweepFolder(const std::string& folder);
-    void ReportFile(const Swept& s);
-    void RepairFile(const Swept& s, const RepairPlan& plan);
-    void MoveAside(const Swept& s);
+    void ReportFile(SweptFile& s);
     bool CanChange(const std::string& indent);
     void SweepSuite(const Profile& p);
     void ReportSettings(const Profile& p);
     void ReportLoadOrder(const Profile& p);
     std::string Concern(const std::string& file, const Reach& reach);
-    // The file read and judged, once a run; listed: its entry in its
-    // folder's listing, which gives its attributes.
-    Swept& Judged(const std::string& path, const plat::DirEntry* listed = nullptr);
-    void Failed(const std::string& indent, const std::string& path, const std::string& why,
-                const plat::IoResult& r);
+    // The file read and judged, once a run.
+    SweptFile& Judged(const std::string& path);
 
     ScanServices& sys_;
     const ScanOptions& o_;
     Recorder recorder_{sys_};
     std::optional<ActivityLog> log_;
-    std::set<std::string> swept_;          // folders read, upper-cased
-    std::map<std::string, Swept> judged_;  // every file read, by its upper-cased path
+    std::set<std::string> swept_;              // folders read, upper-cased
+    std::map<std::string, SweptFile> judged_;  // every file read, by its upper-cased path
     std::vector<std::string> removable_;
     std::uint64_t folders_ = 0, files_ = 0, findings_ = 0, persons_ = 0, errors_ = 0;
     std::uint64_t repaired_ = 0, movedAside_ = 0, entries_ = 0;
     bool failed_ = false;
 };
 
-Swept& SweepRun::Judged(const std::string& path, const plat::DirEntry* listed) {
+SweptFile& SweepRun::Judged(const std::string& path) {
     const std::string key = text::UpperAscii(path);
     auto it = judged_.find(key);
     if (it != judged_.end()) return it->second;
-    Swept s;
+    SweptFile s;
     s.path = path;
     s.name = plat::LeafName(path);
     plat::FileInfo info;
-    if (listed)
-        s.attributes = listed->attributes;
-    else if (sys_.Files.Info(path, info).Ok())
-        s.attributes = info.attributes;
+    if (sys_.Files.Info(path, info).Ok()) s.attributes = info.attributes;
     ReadAndJudge(sys_.Files, s);
     return judged_.emplace(key, std::move(s)).first->second;
-}
-
-void SweepRun::Failed(const std::string& indent, const std::string& path, const std::string& why,
-                      const plat::IoResult& r) {
-    failed_ = true;
-    const bool admin = r.status == plat::IoStatus::AccessDenied;
-    sys_.Line(indent + "not repaired: " +
-              (admin ? std::string("needs an administrator (") + why + ": " + Describe(r) + ")"
-               : r.status == plat::IoStatus::Locked
-                   ? "AutoCAD or another program holds it open (" + Describe(r) + ")"
-                   : why + ": " + Describe(r)));
-    if (log_) log_->AddLog("Repair Faile", path);
 }
 
 // Once stopped, or once a change cannot be recorded, nothing more is changed.
@@ -220,10 +139,33 @@ void SweepRun::SweepFolder(const std::string& folder) {
     }
     ++folders_;
     sys_.Line("  read: " + folder + "  (" + Count(entries.size(), "file", "files") + ")");
+    // Read ahead while judged; what is found is reported (and repaired) once
+    // the folder is read, when nothing else reads its files any more.
+    std::vector<std::string> toRead;
+    for (const plat::DirEntry& entry : entries) {
+        const std::string path = plat::ChildPath(folder, entry.name);
+        if (!judged_.count(text::UpperAscii(path))) toRead.push_back(path);
+    }
+    {
+        ReadAhead ahead(sys_.Files, toRead, kJudgeBound, kHeadBytes);
+        FileBytes read;
+        for (size_t i = 0; i < toRead.size() && ahead.Next(read); ++i) {
+            if (sys_.Console.Interrupted()) break;
+            SweptFile s;
+            s.path = read.path;
+            s.name = plat::LeafName(read.path);
+            JudgeBytes(s, std::move(read));
+            judged_.emplace(text::UpperAscii(s.path), std::move(s));
+        }
+    }
     for (const plat::DirEntry& entry : entries) {
         if (sys_.Console.Interrupted()) return;
+        const auto it = judged_.find(text::UpperAscii(plat::ChildPath(folder, entry.name)));
+        if (it == judged_.end()) continue;
         ++files_;
-        Swept& s = Judged(plat::ChildPath(folder, entry.name), &entry);
+        SweptFile& s = it->second;
+        s.attributes = entry.attributes;
+        if (!s.bytes.empty()) NoteWriteTime(sys_.Files, s);
         if (!s.error.empty()) {
             ++errors_;
             sys_.Line("error: " + s.path + ": cannot read the file: " + s.error);
@@ -234,7 +176,7 @@ void SweepRun::SweepFolder(const std::string& folder) {
     }
 }
 
-void SweepRun::ReportFile(const Swept& s) {
+void SweepRun::ReportFile(SweptFile& s) {
     ++findings_;
     Finding f;
     f.path = s.path;
@@ -264,114 +206,12 @@ void SweepRun::ReportFile(const Swept& s) {
         return;
     }
     if (!CanChange("    ")) return;
-    if (plan.kind == RepairPlan::Kind::Cut)
-        RepairFile(s, plan);
+    FileRepair repair(sys_, recorder_, *log_, "    ");
+    const bool cut = plan.kind == RepairPlan::Kind::Cut;
+    if (!(cut ? repair.Cut(s, plan) : repair.MoveAside(s)))
+        failed_ = true;
     else
-        MoveAside(s);
-}
-
-void SweepRun::MoveAside(const Swept& s) {
-    if (!IsPlainPath(s.path + "_")) {
-        sys_.Line("    not repaired: its name holds characters a manifest cannot record");
-        failed_ = true;
-        return;
-    }
-    const Recorder::Move move = recorder_.MoveAside(s.path, s.size, s.headCrc, s.attributes);
-    if (!move.recorded) {
-        sys_.Line("    not repaired: the change cannot be recorded in the manifest");
-        failed_ = true;
-        return;
-    }
-    const MoveAsideResult& m = move.result;
-    if (!m.keptOlder.empty()) {
-        sys_.Line("    older backup kept as " + m.keptOlder);
-        log_->AddLog("Backup Kept", m.keptOlder);
-    }
-    if (!m.Moved()) {
-        Failed("    ", s.path,
-               m.failure == MoveAsideResult::Failure::KeepOlder
-                   ? "the older backup " + m.backup + " cannot be kept under another name"
-                   : "it cannot be renamed to " + m.backup,
-               m.why);
-        return;
-    }
-    ++movedAside_;
-    sys_.Line("    moved aside to " + m.backup);
-    log_->AddLog("KillFile", s.path);
-}
-
-void SweepRun::RepairFile(const Swept& s, const RepairPlan& plan) {
-    plat::Files& files = sys_.Files;
-    // The text as it is now, which must be the text judged.
-    std::string bytes;
-    plat::FileInfo before;
-    plat::IoResult r = files.Info(s.path, before);
-    if (r.Ok()) r = files.ReadHead(s.path, static_cast<std::size_t>(before.size) + 1, bytes);
-    if (r.Ok() && (s.bytes.size() != s.size || bytes != s.bytes))
-        r = plat::IoResult::Fail(plat::IoStatus::Failed, "it changed since it was read");
-    if (!r.Ok()) return Failed("    ", s.path, "it cannot be read again", r);
-    const std::string repaired = CutForms(bytes, plan.forms);
-
-    const MoveAsidePlan aside = PlanMoveAside(files, s.path);
-    if (aside.noRoomForOlder || !IsPlainPath(aside.backup)) {
-        failed_ = true;
-        sys_.Line("    not repaired: no name is free for the original beside it");
-        return;
-    }
-    std::vector<ManifestEntry> intended;
-    if (!aside.keptOlder.empty()) intended.push_back(recorder_.KeepingEntry(aside));
-    ManifestEntry entry;
-    entry.kind = ManifestEntry::Kind::Repaired;
-    entry.from = s.path;
-    entry.to = aside.backup;
-    entry.size = bytes.size();
-    entry.crc = s.crc;
-    entry.attributes = before.attributes;
-    entry.newSize = repaired.size();
-    entry.newCrc = Crc32(repaired);
-    intended.push_back(entry);
-    if (!recorder_.Intend(intended)) {
-        failed_ = true;
-        sys_.Line("    not repaired: the change cannot be recorded in the manifest");
-        return;
-    }
-    std::vector<ManifestEntry> done;
-    if (!aside.keptOlder.empty()) {
-        r = files.Move(aside.backup, aside.keptOlder, false);
-        if (!r.Ok()) {
-            recorder_.Settle({});
-            return Failed("    ", s.path,
-                          "the older backup " + aside.backup + " cannot be kept under another name",
-                          r);
-        }
-        done.push_back(intended.front());
-        sys_.Line("    older backup kept as " + aside.keptOlder);
-        log_->AddLog("Backup Kept", aside.keptOlder);
-    }
-    // Unchanged since it was read: the same size and time of its last write.
-    plat::FileInfo now;
-    r = files.Info(s.path, now);
-    if (r.Ok() && (now.size != before.size || now.writeTime != before.writeTime))
-        r = plat::IoResult::Fail(plat::IoStatus::Failed, "it changed while it was repaired");
-    Rewrite rewrite;
-    if (r.Ok()) {
-        rewrite = RewriteKeeping(files, s.path, repaired, aside.backup);
-        r = rewrite.result;
-    }
-    if (!r.Ok()) {
-        // The older backup goes back under its own name.
-        if (!done.empty() && files.Move(aside.keptOlder, aside.backup, false).Ok()) done.clear();
-        recorder_.Settle(done);
-        return Failed("    ", s.path,
-                      rewrite.inFolder ? "its folder cannot be written" : "it cannot be replaced",
-                      r);
-    }
-    done.push_back(entry);
-    recorder_.Settle(done);
-    ++repaired_;
-    sys_.Line("    repaired: " + Count(plan.forms.size(), "form", "forms") +
-              " cut out, every other byte kept; the original kept as " + aside.backup);
-    log_->AddLog("RepairFile", s.path);
+        ++(cut ? repaired_ : movedAside_);
 }
 
 std::string SweepRun::Concern(const std::string& file, const Reach& reach) {
@@ -414,11 +254,11 @@ void SweepRun::SweepSuite(const Profile& p) {
         } else if (sys_.Files.Kind(file) != plat::PathKind::File) {
             verdict = "not there";
         } else {
-            const Swept& s = Judged(file);
+            const SweptFile& s = Judged(file);
             judged = s.Infected();
             verdict = !s.error.empty() ? "not read: " + s.error
-                      : judged ? s.judgement.verdict + "  [rule: " + s.judgement.rule + "]"
-                               : "not judged";
+                      : judged         ? s.judgement.verdict + "  [rule: " + s.judgement.rule + "]"
+                                       : "not judged";
         }
         const std::string concern = IsPlainPath(file) ? Concern(file, p.reach) : std::string();
         sys_.Line("    " + std::to_string(i + 1) + "Startup: " + file + "  " + verdict +
@@ -499,7 +339,7 @@ void SweepRun::ReportLoadOrder(const Profile& p) {
             sys_.Line("    " + stem + ": none");
             continue;
         }
-        const Swept& s = Judged(file);
+        const SweptFile& s = Judged(file);
         std::string whose;
         std::string head;
         bool guard = false;
@@ -509,9 +349,10 @@ void SweepRun::ReportLoadOrder(const Profile& p) {
         }
         bool own = false;
         for (const std::string& folder : p.reach.reservedFolders)
-            own = own || (IsInside(file, folder) && text::UpperAscii(plat::LeafName(file)) ==
-                                                        text::UpperAscii(stem + ".lsp") &&
-                          stem != "acad" && stem != "acaddoc");
+            own =
+                own || (IsInside(file, folder) &&
+                        text::UpperAscii(plat::LeafName(file)) == text::UpperAscii(stem + ".lsp") &&
+                        stem != "acad" && stem != "acaddoc");
         if (!s.error.empty())
             whose = "not read: " + s.error;
         else if (s.Infected())
@@ -532,11 +373,10 @@ void SweepRun::SweepProfile(const Profile& p) {
               "  (" + (r.Lt ? "AutoCAD LT " : "") + r.ReleaseKey + "\\" + r.ProductKey + ")");
     for (const std::string& folder : r.Rejected)
         sys_.Line("  skipped: " + folder + " (a folder value that names no plain folder)");
-    sys_.Line("  install folder: " +
-              (!p.reach.installFolder.empty() ? p.reach.installFolder
-               : p.reach.installProblem.empty()
-                   ? std::string("not found in the machine's registry")
-                   : "not taken: " + p.reach.installProblem));
+    sys_.Line("  install folder: " + (!p.reach.installFolder.empty() ? p.reach.installFolder
+                                      : p.reach.installProblem.empty()
+                                          ? std::string("not found in the machine's registry")
+                                          : "not taken: " + p.reach.installProblem));
     for (const std::string& folder : p.reach.folders) SweepFolder(folder);
     if (sys_.Console.Interrupted()) return;
     SweepSuite(p);
@@ -559,7 +399,8 @@ int SweepRun::Run() {
     std::vector<Profile> profiles;
     std::vector<std::string> roots;
     for (std::int32_t i = 0; i < count; ++i) {
-        Profile p{&installs[static_cast<size_t>(i)], ReachOf(sys_, installs[static_cast<size_t>(i)])};
+        Profile p{&installs[static_cast<size_t>(i)],
+                  ReachOf(sys_, installs[static_cast<size_t>(i)])};
         for (const std::string& folder : p.reach.folders)
             if (std::find(roots.begin(), roots.end(), folder) == roots.end())
                 roots.push_back(folder);
@@ -570,8 +411,7 @@ int SweepRun::Run() {
         return walked ? kExitNothingFound : kExitFailed;
     }
     if (o_.repair) {
-        if (!recorder_.Reserve(o_.manifest, roots, "Nothing was swept",
-                               "Nothing more is changed."))
+        if (!recorder_.Reserve(o_.manifest, roots, "Nothing was swept", "Nothing more is changed."))
             return kExitFailed;
         log_.emplace(OpenActionLog(sys_));
         log_->AddLog("Sweep and repair begin", "");
@@ -582,6 +422,7 @@ int SweepRun::Run() {
         if (sys_.Console.Interrupted()) break;
         SweepProfile(p);
     }
+    recorder_.Flush();
     const bool interrupted = sys_.Console.Interrupted();
     if (interrupted) sys_.Line("interrupted");
     sys_.Line("Summary: " + Count(profiles.size(), "profile", "profiles") + ", " +

@@ -69,7 +69,8 @@ public:
             const std::uint64_t pos = offset + done;
             at.Offset = static_cast<DWORD>(pos);
             at.OffsetHigh = static_cast<DWORD>(pos >> 32);
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+            const DWORD want =
+                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
             DWORD got = 0;
             if (!ReadFile(file_.Get(), bytes.data() + done, want, &got, &at)) {
                 if (GetLastError() == ERROR_HANDLE_EOF) break;
@@ -207,7 +208,8 @@ std::string CurrentDir() {
 }  // namespace
 
 std::wstring Win32Files::Api(const std::string& path) const {
-    return rule_ == PathRule::Exact ? ExtendedPath(path) : ApiPath(path);
+    if (rule_ != PathRule::Exact) return ApiPath(path);
+    return ReadsTheSameUnprefixed(path) ? Widen(path) : ExtendedPath(path);
 }
 
 std::string Win32Files::FullPath(const std::string& path) {
@@ -448,9 +450,11 @@ IoResult Win32Files::Replace(const std::string& target, const std::string& repla
     if (readOnly && !SetFileAttributesW(t.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
         return LastError();
     if (ReplaceFileW(t.c_str(), r.c_str(), b.c_str(), 0, nullptr, nullptr)) {
-        // The new file takes the old one's attributes; the backup keeps them.
-        SetFileAttributesW(t.c_str(), attributes);
-        SetFileAttributesW(b.c_str(), attributes);
+        // The new file takes the old one's attributes (a file just written
+        // has the archive bit alone); the backup keeps them.
+        if (attributes & ~(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL))
+            SetFileAttributesW(t.c_str(), attributes);
+        if (readOnly) SetFileAttributesW(b.c_str(), attributes);
         return IoResult();
     }
     const DWORD code = GetLastError();

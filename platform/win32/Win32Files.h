@@ -42,7 +42,8 @@ protected:
     bool CloseLock(std::intptr_t handle) override;
 
 private:
-    // The path as this rule passes it to the API.
+    // The path as this rule passes it to the API: the exact rule passes the
+    // \\?\ form wherever Windows would read the path otherwise.
     std::wstring Api(const std::string& path) const;
     PathRule rule_;
 };

@@ -62,7 +62,8 @@ inline const std::string kEditedAcaddoc =
     "(load \"officetools\" nil)\r\n"
     "(defun-q S::STARTUP ()\r\n"
     "  (load \"titleblock\" nil)\r\n"
-    "  (vl-file-copy (findfile \"acaddoc.lsp\") (strcat (getvar \"dwgprefix\") \"acaddoc.lsp\"))\r\n"
+    "  (vl-file-copy (findfile \"acaddoc.lsp\") (strcat (getvar \"dwgprefix\") "
+    "\"acaddoc.lsp\"))\r\n"
     "  (princ \"office tools loaded\"))\r\n"
     "(princ)\r\n";
 
@@ -106,13 +107,15 @@ struct Layout {
     std::string base;
     std::string Program() const { return base + "\\Program Files\\Autodesk\\AutoCAD 2024"; }
     std::string UserSupport() const {
-        return base + "\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD 2024\\R24.3\\chs\\support";
+        return base +
+               "\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD 2024\\R24.3\\chs\\support";
     }
     std::string LtProgram() const {
         return base + "\\Program Files (x86)\\Autodesk\\AutoCAD LT 2024";
     }
     std::string LtSupport() const {
-        return base + "\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD LT 2024\\R30\\chs\\support";
+        return base +
+               "\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD LT 2024\\R30\\chs\\support";
     }
     // Where the add-ons of the Startup Suite lie: places of programs.
     std::string Tools() const { return base + "\\Program Files\\Office Tools"; }
@@ -131,8 +134,8 @@ struct Layout {
         "SOFTWARE\\WOW6432Node\\Autodesk\\AutoCAD LT\\R30\\ACADLT-7107:804";
 
     std::string SupportPath() const {
-        return UserSupport() + ";" + Program() + "\\Support;" + Program() + "\\Fonts;" +
-               Program() + "\\Help;" + Program() + "\\Express";
+        return UserSupport() + ";" + Program() + "\\Support;" + Program() + "\\Fonts;" + Program() +
+               "\\Help;" + Program() + "\\Express";
     }
     std::string LtSupportPath() const { return LtSupport() + ";" + LtProgram() + "\\Support"; }
     std::string SuiteKey() const { return std::string(kProfile) + "\\Dialogs\\Appload\\Startup"; }

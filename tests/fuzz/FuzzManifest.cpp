@@ -71,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& path : taken) {
         bool repairedThere = false;
         for (const scan::ManifestEntry& e : m.entries)
-            repairedThere = repairedThere || (e.kind == scan::ManifestEntry::Kind::Repaired &&
-                                              e.from == path && e.newSize == kTaken.size() &&
-                                              e.newCrc == scan::Crc32(kTaken));
+            repairedThere =
+                repairedThere || (e.kind == scan::ManifestEntry::Kind::Repaired && e.from == path &&
+                                  e.newSize == kTaken.size() && e.newCrc == scan::Crc32(kTaken));
         if (!repairedThere && files.Bytes(path).value_or("") != kTaken) std::abort();
     }
     return 0;

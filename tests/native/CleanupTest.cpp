@@ -288,6 +288,7 @@ TEST_F(CleanupFixture, KillReachesTheFoldersOfAnAutoCadLtProfile) {
     fs.AddFile(lt + "\\acaddoc.lsp", "(virus)");
     Kill();
     EXPECT_EQ(fs.Bytes(lt + "\\acaddoc.lsp_"), "(virus)");
-    EXPECT_NE(std::find(view.lines.begin(), view.lines.end(), "发现并处理文件:" + lt + "\\acaddoc.lsp"),
-              view.lines.end());
+    EXPECT_NE(
+        std::find(view.lines.begin(), view.lines.end(), "发现并处理文件:" + lt + "\\acaddoc.lsp"),
+        view.lines.end());
 }

@@ -155,3 +155,20 @@ TEST(MemoryFiles, AFolderTheUserMayNotWriteIsReadButNotChanged) {
     fs.AddDir("C:\\Program Files\\acad\\sub");
     EXPECT_TRUE(fs.WriteFile("C:\\Program Files\\acad\\sub\\b", "y", false).Ok());
 }
+
+// The exact rule skips the \\?\ prefix only where Windows reads the path the
+// same without it.
+TEST(Paths, ReadTheSameWithoutThePrefix) {
+    for (const char* same : {"C:\\a\\acad.lsp", "D:\\工程\\一号楼\\acaddoc.lsp", "C:\\",
+                             "C:\\Program Files (x86)\\AutoCAD 2024\\Support", "C:\\a b\\.lsp"})
+        EXPECT_TRUE(plat::ReadsTheSameUnprefixed(same)) << same;
+    const std::string longPath = "C:\\" + std::string(250, 'a');
+    for (const std::string& other :
+         {std::string("C:\\a.\\acad.lsp"), std::string("C:\\b \\acad.lsp"),
+          std::string("C:\\a\\acad.lsp."), std::string("C:\\a\\..\\b"), std::string("C:\\a\\.\\b"),
+          std::string("C:\\a\\\\b"), std::string("C:\\a/b"), std::string("C:\\a\\nul.txt"),
+          std::string("C:\\a\\COM1"), std::string("C:\\a\\COM\xC2\xB9.txt"),
+          std::string("C:\\a\\x:y"), std::string("\\\\srv\\share\\a"), std::string("a\\b"),
+          longPath})
+        EXPECT_FALSE(plat::ReadsTheSameUnprefixed(other)) << other;
+}

@@ -346,8 +346,9 @@ TEST_F(ScanFixture, AutoCadLtProfilesFrom2024FollowAutoCadsOlderOnesAreNotTaken)
     };
     const std::string lt2024 =
         "C:\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD LT 2024\\R30\\chs\\support";
-    addLt("R29", "ACADLT-5107:804", "C:\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD LT "
-                                    "2023\\R29\\chs\\support");
+    addLt("R29", "ACADLT-5107:804",
+          "C:\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD LT "
+          "2023\\R29\\chs\\support");
     addLt("R30", "ACADLT-7107:804", lt2024);
     AddProfile("R18.0", "ACAD-8001:804", "<<未命名配置>>", kMenu2010, kAcad2010);
     Scan();
@@ -360,9 +361,9 @@ TEST_F(ScanFixture, AutoCadLtProfilesFrom2024FollowAutoCadsOlderOnesAreNotTaken)
     EXPECT_EQ(lt.VersionYear, "2024");
     EXPECT_EQ(ProfileKey(lt),
               "Software\\Autodesk\\AutoCAD LT\\R30\\ACADLT-7107:804\\Profiles\\<<未命名配置>>");
-    EXPECT_EQ(view.lines, (Lines{"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称",
-                                 "AUTOCAD 2010\t<<未命名配置>>", "AUTOCAD LT 2024\t<<未命名配置>>",
-                                 ""}));
+    EXPECT_EQ(view.lines,
+              (Lines{"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称",
+                     "AUTOCAD 2010\t<<未命名配置>>", "AUTOCAD LT 2024\t<<未命名配置>>", ""}));
     EXPECT_EQ(LtReleaseYear("R30"), 2024);
     EXPECT_EQ(LtReleaseYear("R24.3"), 0);
     EXPECT_EQ(LtReleaseYear("Recent"), 0);

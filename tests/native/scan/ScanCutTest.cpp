@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "scan/ContentAnalyzer.h"
+#include "scan/Manifest.h"
 #include "scan/Repair.h"
+#include "scan/SweptFile.h"
 #include "tests/common/SweepSamples.h"
 
 using Kind = scan::RepairPlan::Kind;
@@ -41,15 +43,15 @@ std::vector<CutCase> Cases() {
              copy + ")\r\n" + kTail,
          Kind::Cut, kHead + "\r\n" + kTail},
         {"AnOpenItsWritesAndTheClose",
-         kHead + "(setq f (open \"acad.lsp\" \"a\"))\r\n(write-line \"(princ)\" f)\r\n(close f)\r\n" +
+         kHead +
+             "(setq f (open \"acad.lsp\" \"a\"))\r\n(write-line \"(princ)\" f)\r\n(close f)\r\n" +
              kTail,
          Kind::Cut, kHead + "\r\n\r\n\r\n" + kTail},
         {"EveryFormTheVirussIsMovedAside", copy + "\r\n" + sweep::kSpreadBlock, Kind::MoveAside,
          ""},
         {"LoadsBesideTheCopy", sweep::kEditedAcaddoc, Kind::Person, "(load \"titleblock\" nil)"},
-        {"ASetqTheActsDoNotUse",
-         kHead + "(progn (setq office 1) " + copy + ")\r\n" + kTail, Kind::Person,
-         "(setq office 1)"},
+        {"ASetqTheActsDoNotUse", kHead + "(progn (setq office 1) " + copy + ")\r\n" + kTail,
+         Kind::Person, "(setq office 1)"},
         {"ACallOfOtherCodeInTheArguments",
          kHead + "(vl-file-copy (office-source) \"acad.lsp\")\r\n" + kTail, Kind::Person,
          "(office-source)"},
@@ -131,4 +133,31 @@ TEST(CutCalls, EveryByteOutsideTheFormsIsKept) {
     EXPECT_EQ(scan::CutForms(text, {span(0, 3), span(5, 6), span(9, 10)}), "deghi");
     EXPECT_EQ(scan::CutForms(text, {}), text);
     EXPECT_EQ(scan::CutForms(text, {span(0, 10)}), "");
+}
+
+// The fingerprint of the cut file from the slices before its first form is
+// the fingerprint of the file as written, wherever the forms lie.
+TEST(CutCalls, TheCutFilesCrcFromItsSlicesIsItsCrc) {
+    const std::string line = "(princ \"filler filler filler\")\r\n";
+    std::string text;
+    while (text.size() < 5 * scan::kHeadBytes) text += line;
+    // At line starts near each: the start, a slice boundary, within a slice, the end.
+    for (size_t near : {size_t{0}, scan::kHeadBytes, 3 * scan::kHeadBytes + 7, text.size()}) {
+        const size_t at = near / line.size() * line.size();
+        std::string infected = text;
+        infected.insert(at, sweep::kLogoLine + "\r\n");
+        scan::SweptFile s;
+        s.name = "ai_utils.lsp";
+        scan::FileBytes read;
+        read.size = infected.size();
+        read.head = infected;
+        scan::JudgeBytes(s, std::move(read));
+        const scan::RepairPlan plan = scan::PlanRepair(s.name, s.judgement);
+        ASSERT_EQ(plan.kind, Kind::Cut) << at;
+        ASSERT_EQ(s.bytes, infected);
+        const std::string cut = scan::CutForms(s.bytes, plan.forms);
+        EXPECT_EQ(cut, text.substr(0, at) + "\r\n" + text.substr(at)) << at;
+        EXPECT_EQ(s.CrcAfterCut(cut, plan.forms), scan::Crc32(cut)) << at;
+        EXPECT_EQ(s.crc, scan::Crc32(infected));
+    }
 }

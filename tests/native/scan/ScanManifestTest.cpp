@@ -392,7 +392,8 @@ ManifestEntry Repaired(const std::string& from, const std::string& to, std::uint
 
 // Three entries, the middle one taken out.
 std::vector<ManifestEntry> TakenOut() {
-    return {Setting("NumStartup", "sz:3", "sz:2"), Setting("1Startup", "sz:C:\\a.lsp", "sz:C:\\a.lsp"),
+    return {Setting("NumStartup", "sz:3", "sz:2"),
+            Setting("1Startup", "sz:C:\\a.lsp", "sz:C:\\a.lsp"),
             Setting("2Startup", "sz:C:\\v.lsp", "expand:%X%\\c.lsp"),
             Setting("3Startup", "expand:%X%\\c.lsp", "-")};
 }
@@ -427,11 +428,15 @@ TEST(ScannerManifest3, RepairsAndSettingsRoundTrip) {
     std::string v2 = text;
     v2.replace(v2.find(" 3\r\n"), 4, " 2\r\n");
     v2 = v2.substr(0, v2.rfind("end\t"));
-    EXPECT_FALSE(Parses(v2 + "end\t5\t" + [&] {
-        char crc[16];
-        std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(scan::Crc32(v2)));
-        return std::string(crc);
-    }() + "\r\n", why));
+    EXPECT_FALSE(Parses(
+        v2 + "end\t5\t" +
+            [&] {
+                char crc[16];
+                std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(scan::Crc32(v2)));
+                return std::string(crc);
+            }() +
+            "\r\n",
+        why));
     EXPECT_EQ(why, "line 4 is not understood");
 }
 
@@ -445,34 +450,38 @@ TEST(ScannerManifest3, OnlyRepairsAndSuiteChangesARunMakesAreAccepted) {
         entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
         return entries;
     };
-    const std::string notASuite = "its settings of " + kSuite +
-                                  " are not a Startup Suite with entries taken out";
+    const std::string notASuite =
+        "its settings of " + kSuite + " are not a Startup Suite with entries taken out";
     struct Case {
         const char* what;
         std::vector<ManifestEntry> entries;
         std::string why;
     };
     const std::vector<Case> cases = {
-        {"a repair onto another name", {Repaired(root + "\\a.lsp", root + "\\b.lsp", 9, 5)},
+        {"a repair onto another name",
+         {Repaired(root + "\\a.lsp", root + "\\b.lsp", 9, 5)},
          "line 4 is not a move this program makes"},
-        {"a repair that cuts nothing", {Repaired(root + "\\a.lsp", root + "\\a.lsp_", 9, 9)},
+        {"a repair that cuts nothing",
+         {Repaired(root + "\\a.lsp", root + "\\a.lsp_", 9, 9)},
          "line 4 is not a repair this program makes"},
         {"a repair of more than is read whole",
          {Repaired(root + "\\a.lsp", root + "\\a.lsp_", scan::kJudgeBound + 1, 5)},
          "line 4 is not a repair this program makes"},
-        {"a repair outside the roots", {Repaired("E:\\a.lsp", "E:\\a.lsp_", 9, 5)},
+        {"a repair outside the roots",
+         {Repaired("E:\\a.lsp", "E:\\a.lsp_", 9, 5)},
          "line 4 moves a file outside the roots of its run"},
         {"a key that is no Startup Suite",
          {Setting("NumStartup", "sz:1", "sz:0",
-                  "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\x\\y\\z\\Dialogs\\Appload\\Startup")},
+                  "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\x\\y\\z\\Dialogs\\Appload\\St"
+                  "artup")},
          "line 4 is not a Startup Suite value this program changes"},
         {"a value that is no entry", with(TakenOut(), 1, Setting("Shell", "sz:a", "sz:b")),
          "line 5 is not a Startup Suite value this program changes"},
         {"a value changed twice", with(TakenOut(), 2, Setting("1Startup", "sz:x", "sz:x")),
          "line 6 changes a value that an earlier line changes already"},
         {"an entry added", with(TakenOut(), 0, Setting("NumStartup", "sz:3", "sz:4")), notASuite},
-        {"an entry changed", with(TakenOut(), 2, Setting("2Startup", "sz:C:\\v.lsp", "sz:C:\\x.lsp")),
-         notASuite},
+        {"an entry changed",
+         with(TakenOut(), 2, Setting("2Startup", "sz:C:\\v.lsp", "sz:C:\\x.lsp")), notASuite},
         {"an entry missing", without(TakenOut(), 1), notASuite},
         {"entries swapped",
          with(with(TakenOut(), 1, Setting("1Startup", "sz:C:\\a.lsp", "expand:%X%\\c.lsp")), 2,

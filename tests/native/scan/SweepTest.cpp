@@ -50,20 +50,19 @@ TEST_F(Sweep, TheReportNamesEachInfectedFileItsFormsAndLinesAndChangesNothing) {
     const auto before = Snapshot();
     EXPECT_EQ(Scan({"--sweep"}), 1);
     const std::string ai = Program("\\Support\\ai_utils.lsp");
-    const std::string aiLine = std::to_string(std::count(sweep::kAiUtils.begin(),
-                                                         sweep::kAiUtils.end(), '\n') +
-                                              1);
+    const std::string aiLine =
+        std::to_string(std::count(sweep::kAiUtils.begin(), sweep::kAiUtils.end(), '\n') + 1);
     for (const std::string& line : Lines{
              "AUTOCAD 2024  <<未命名配置>>  (R24.3\\ACAD-7101:804)",
              "  install folder: " + layout.Program(),
              "  found: " + ai + "  (" + std::to_string(sweep::Appended(sweep::kAiUtils).size()) +
                  " bytes)  spreads itself  [rule: copies-to-startup]",
-             "    virus form: line " + aiLine + " (bytes " + std::to_string(sweep::kAiUtils.size()) +
-                 "-" + std::to_string(sweep::kAiUtils.size() + sweep::kLogoLine.size()) + ")",
+             "    virus form: line " + aiLine + " (bytes " +
+                 std::to_string(sweep::kAiUtils.size()) + "-" +
+                 std::to_string(sweep::kAiUtils.size() + sweep::kLogoLine.size()) + ")",
              "    to repair: cut out 1 form, every other byte kept (--repair)",
-             "    goes with it: line 9 (bytes " +
-                 std::to_string(sweep::kInfectedMenu.size() - 13) + "-" +
-                 std::to_string(sweep::kInfectedMenu.size() - 2) + "), calls s::spread",
+             "    goes with it: line 9 (bytes " + std::to_string(sweep::kInfectedMenu.size() - 13) +
+                 "-" + std::to_string(sweep::kInfectedMenu.size() - 2) + "), calls s::spread",
              "    to repair: cut out 2 forms, every other byte kept (--repair)",
              "    needs a person: lines 3-6 hold other code as well: (load \"titleblock\" nil)",
              "    to repair: move it aside, a logo.gif that is no picture (--repair)",
@@ -74,7 +73,8 @@ TEST_F(Sweep, TheReportNamesEachInfectedFileItsFormsAndLinesAndChangesNothing) {
              "  weakened: SECURELOAD 0 (safer: 1)",
              "  weakened: SECUREREMOTEACCESS 0 (safer: 1)",
              "    acad2024: " + Program("\\Support\\acad2024.lsp") + "  Autodesk's own",
-             "    acad2024doc: " + Program("\\Support\\zh-CN\\acad2024doc.lsp") + "  Autodesk's own",
+             "    acad2024doc: " + Program("\\Support\\zh-CN\\acad2024doc.lsp") +
+                 "  Autodesk's own",
              "    acaddoc: " + User("\\acaddoc.lsp") + "  a finding: spreads itself",
              "    acad: none",
              "AUTOCAD LT 2024  <<未命名配置>>  (AutoCAD LT R30\\ACADLT-7107:804)",
@@ -115,8 +115,9 @@ TEST_F(Sweep, RepairCutsExactlyTheVirusAndUndoPutsEveryByteAndValueBack) {
     EXPECT_EQ(Suite("1Startup"), entries[0]);
     EXPECT_EQ(Suite("2Startup"), entries[2]);
     EXPECT_EQ(Suite("3Startup"), "-");
-    EXPECT_TRUE(Has("Repaired: 4 files, 1 file moved aside, 1 Startup Suite entry taken out; "
-                    "manifest: C:\\work\\m.txt"));
+    EXPECT_TRUE(
+        Has("Repaired: 4 files, 1 file moved aside, 1 Startup Suite entry taken out; "
+            "manifest: C:\\work\\m.txt"));
     EXPECT_TRUE(Has("    repaired: 1 form cut out, every other byte kept; the original kept as " +
                     ai + "_"));
     EXPECT_TRUE(Has("    taken out: 1 entry, the others numbered again"));
@@ -151,8 +152,9 @@ TEST_F(Sweep, AFolderTheUserCannotWriteNeedsAnAdministrator) {
     fs.DenyWriteIn(Program("\\Help"));
     EXPECT_EQ(Scan({"--sweep", "--repair", "--manifest", "m.txt"}), 2);
     const std::string ai = Program("\\Support\\ai_utils.lsp");
-    EXPECT_TRUE(Has("    not repaired: needs an administrator (its folder cannot be written: "
-                    "Access is denied.)"))
+    EXPECT_TRUE(
+        Has("    not repaired: needs an administrator (its folder cannot be written: "
+            "Access is denied.)"))
         << console.text;
     EXPECT_TRUE(Has("    not repaired: needs an administrator (it cannot be renamed to " +
                     Program("\\Help\\logo.gif_") + ": Access is denied.)"));
@@ -175,8 +177,9 @@ TEST_F(Sweep, AFileAutoCadHoldsOpenIsReportedAndNothingIsHalfWritten) {
     plat::FileLock held = fs.OpenDenyWrite(ai);
     ASSERT_TRUE(held.Valid());
     EXPECT_EQ(Scan({"--sweep", "--repair", "--manifest", "m.txt"}), 2);
-    EXPECT_TRUE(Has("    not repaired: AutoCAD or another program holds it open (The process "
-                    "cannot access the file because it is being used by another process.)"))
+    EXPECT_TRUE(
+        Has("    not repaired: AutoCAD or another program holds it open (The process "
+            "cannot access the file because it is being used by another process.)"))
         << console.text;
     EXPECT_EQ(Bytes(ai), sweep::Appended(sweep::kAiUtils));
     EXPECT_FALSE(Exists(ai + "_"));
@@ -219,8 +222,8 @@ TEST_F(Sweep, ASuiteThatCannotBeWrittenIsPutBackAndNotRecorded) {
     };
     const auto before = Snapshot();
     EXPECT_EQ(Scan({"--sweep", "--repair", "--manifest", "m.txt"}), 2);
-    EXPECT_TRUE(Has("    not repaired: the value 2Startup of " + layout.SuiteKey() +
-                    " cannot be written"));
+    EXPECT_TRUE(
+        Has("    not repaired: the value 2Startup of " + layout.SuiteKey() + " cannot be written"));
     reg.failValueWrite = nullptr;
     EXPECT_EQ(Suite("NumStartup"), before.at("NumStartup").substr(1));
     EXPECT_EQ(Suite("2Startup"), sweep::SuiteEntries(layout)[1]);
@@ -237,10 +240,12 @@ TEST_F(Sweep, SuiteEntriesOutsideTheProgramsFoldersAreReportedAndKept) {
     reg.SetText(layout.SuiteKey(), "NumStartup", "4");
     EXPECT_EQ(Scan({"--sweep", "--repair", "--manifest", "m.txt"}), 1);
     EXPECT_TRUE(Has("    2Startup: E:\\cad\\tools.lsp  not judged  on a removable drive"));
-    EXPECT_TRUE(Has("    3Startup: D:\\工程\\一号楼\\fix.lsp  not judged  outside the program's "
-                    "folders (a drawing folder?)"));
-    EXPECT_TRUE(Has("    4Startup: D:\\工程\\gone.lsp  not there  outside the program's folders "
-                    "(a drawing folder?)"));
+    EXPECT_TRUE(
+        Has("    3Startup: D:\\工程\\一号楼\\fix.lsp  not judged  outside the program's "
+            "folders (a drawing folder?)"));
+    EXPECT_TRUE(
+        Has("    4Startup: D:\\工程\\gone.lsp  not there  outside the program's folders "
+            "(a drawing folder?)"));
     EXPECT_EQ(Suite("NumStartup"), "4");
     EXPECT_EQ(Suite("2Startup"), "E:\\cad\\tools.lsp");
 }
@@ -250,8 +255,9 @@ TEST_F(Sweep, AnIrregularSuiteIsLeftToAPerson) {
     reg.SetText(layout.SuiteKey(), "NumStartup", "4");
     EXPECT_EQ(Scan({"--sweep", "--repair", "--manifest", "m.txt"}), 1);
     EXPECT_TRUE(Has("  Startup Suite: 3 entries (4Startup is missing)"));
-    EXPECT_TRUE(Has("    needs a person: the suite is not as AutoCAD writes it (4Startup is "
-                    "missing): its 1 entry that load a judged file stay"));
+    EXPECT_TRUE(
+        Has("    needs a person: the suite is not as AutoCAD writes it (4Startup is "
+            "missing): its 1 entry that load a judged file stay"));
     EXPECT_EQ(Suite("2Startup"), sweep::SuiteEntries(layout)[1]);
 }
 
@@ -272,9 +278,9 @@ TEST_F(Sweep, OnlyLtFrom2024AndItsProgramFolderFromEitherValue) {
 }
 
 TEST_F(Sweep, CommandLine) {
-    for (const Lines& args : {Lines{"--repair"}, Lines{"--sweep", "D:\\dwg"},
-                              Lines{"--sweep", "--move-aside"}, Lines{"--sweep", "--json", "x"},
-                              Lines{"--undo", "m.txt", "--sweep"}}) {
+    for (const Lines& args :
+         {Lines{"--repair"}, Lines{"--sweep", "D:\\dwg"}, Lines{"--sweep", "--move-aside"},
+          Lines{"--sweep", "--json", "x"}, Lines{"--undo", "m.txt", "--sweep"}}) {
         EXPECT_EQ(Scan(args), 2) << ::testing::PrintToString(args);
         EXPECT_EQ(Output()[0].rfind("error: ", 0), 0u);
     }
@@ -317,17 +323,27 @@ TEST(SweepLoadOrder, FirstFolderNewestOfThreeAndTheReservedYearFiles) {
     const std::vector<Case> cases = {
         {"newest wins in the first folder",
          {{"{U}\\acaddoc.lsp", 2}, {"{U}\\acaddoc.fas", 5}, {"{P}\\Support\\acaddoc.vlx", 9}},
-         "acaddoc", "{U}\\acaddoc.fas  a finding: compiled AutoLISP"},
+         "acaddoc",
+         "{U}\\acaddoc.fas  a finding: compiled AutoLISP"},
         {"equal times: VLX before FAS before LSP",
-         {{"{U}\\acaddoc.lsp", 5}, {"{U}\\acaddoc.vlx", 5}, {"{U}\\acaddoc.fas", 5}}, "acaddoc",
+         {{"{U}\\acaddoc.lsp", 5}, {"{U}\\acaddoc.vlx", 5}, {"{U}\\acaddoc.fas", 5}},
+         "acaddoc",
          "{U}\\acaddoc.vlx  a finding: compiled AutoLISP"},
-        {"the guard", {{"{U}\\acaddoc.lsp=guard", 1}}, "acaddoc", "{U}\\acaddoc.lsp  Tovrane's guard"},
+        {"the guard",
+         {{"{U}\\acaddoc.lsp=guard", 1}},
+         "acaddoc",
+         "{U}\\acaddoc.lsp  Tovrane's guard"},
         {"an add-on's later on the path",
-         {{"{P}\\Express\\acad.lsp=addon", 1}}, "acad", "{P}\\Express\\acad.lsp  an add-on's"},
-        {"the program folder last", {{"{P}\\acad.lsp=addon", 1}}, "acad",
+         {{"{P}\\Express\\acad.lsp=addon", 1}},
+         "acad",
+         "{P}\\Express\\acad.lsp  an add-on's"},
+        {"the program folder last",
+         {{"{P}\\acad.lsp=addon", 1}},
+         "acad",
          "{P}\\acad.lsp  an add-on's"},
         {"a year file on the path is passed over",
-         {{"{U}\\acad2024doc.lsp=addon", 9}}, "acad2024doc",
+         {{"{U}\\acad2024doc.lsp=addon", 9}},
+         "acad2024doc",
          "{P}\\Support\\zh-CN\\acad2024doc.lsp  Autodesk's own"},
     };
     for (const Case& c : cases) {
