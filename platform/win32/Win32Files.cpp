@@ -442,6 +442,9 @@ IoResult Win32Files::Move(const std::string& from, const std::string& to, bool r
 IoResult Win32Files::Replace(const std::string& target, const std::string& replacement,
                              const std::string& backup) {
     const std::wstring t = Api(target), r = Api(replacement), b = Api(backup);
+    // ReplaceFileW would put the old file over a backup of that name.
+    if (GetFileAttributesW(b.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return FromError(ERROR_FILE_EXISTS);
     const DWORD attributes = GetFileAttributesW(t.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
     // ReplaceFileW refuses a read-only target: the attribute is cleared for

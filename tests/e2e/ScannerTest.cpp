@@ -15,6 +15,7 @@
 #include "tests/common/Harness.h"
 #include "tests/common/LogRecords.h"
 #include "tests/common/ScanCases.h"
+#include "tests/common/ScanProcess.h"
 #include "tests/common/WineOnly.h"
 
 using namespace e2e;
@@ -36,43 +37,7 @@ const std::string kGif(
     "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
     35);
 
-struct Result {
-    DWORD code = static_cast<DWORD>(-1);
-    std::string raw;  // the bytes written to standard output
-    Lines lines;      // decoded from code page 936
-};
-
-// Runs TovraneScan.exe with its output in a pipe. Without a console of its
-// own the program writes code page 936.
-Result RunScan(const std::string& args, const std::string& workDir) {
-    Result r;
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE readPipe = nullptr, writePipe = nullptr;
-    if (!CreatePipe(&readPipe, &writePipe, &sa, 0)) return r;
-    plat::win32::KernelHandle readEnd(readPipe), writeEnd(writePipe);
-    SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = si.hStdError = writeEnd.Get();
-    std::wstring cmd = L"\"" + Widen(BinDir() + "TovraneScan.exe") + L"\" " + Widen(args);
-    PROCESS_INFORMATION pi = {};
-    const std::wstring dir = Widen(workDir);
-    const BOOL started = CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE,
-                                        DETACHED_PROCESS, nullptr, dir.c_str(), &si, &pi);
-    writeEnd.Close();
-    if (started) {
-        const plat::win32::KernelHandle process(pi.hProcess), thread(pi.hThread);
-        char buf[4096];
-        DWORD got = 0;
-        while (ReadFile(readEnd.Get(), buf, sizeof buf, &got, nullptr) && got > 0)
-            r.raw.append(buf, got);
-        WaitForSingleObject(process.Get(), 60000);
-        GetExitCodeProcess(process.Get(), &r.code);
-    }
-    r.lines = text::SplitLines(FromGbk(r.raw));
-    return r;
-}
+using Result = ScanResult;
 
 DWORD Attributes(const std::string& path) {
     return GetFileAttributesW((L"\\\\?\\" + Widen(path)).c_str());
