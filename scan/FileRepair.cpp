@@ -4,8 +4,7 @@
 
 namespace scan {
 
-bool FileRepair::Failed(const std::string& path, const std::string& why,
-                        const plat::IoResult& r) {
+bool FileRepair::Failed(const std::string& path, const std::string& why, const plat::IoResult& r) {
     sys_.Line(indent_ + "not repaired: " +
               (r.status == plat::IoStatus::AccessDenied
                    ? "needs an administrator (" + why + ": " + Describe(r) + ")"

@@ -4,8 +4,9 @@ namespace scan {
 
 ReadAhead::ReadAhead(plat::Files& files, std::vector<std::string> paths, std::uint64_t bound,
                      std::size_t slice)
-    : files_(files), paths_(std::move(paths)), bound_(bound), slice_(slice),
-      thread_([this] { Run(); }) {}
+    : files_(files), paths_(std::move(paths)), bound_(bound), slice_(slice), thread_([this] {
+          Run();
+      }) {}
 
 ReadAhead::~ReadAhead() {
     {

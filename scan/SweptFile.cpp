@@ -32,8 +32,7 @@ std::uint32_t SweptFile::CrcAfterCut(const std::string& cut,
                                     sliceCrcs.size());
     const std::uint32_t before = whole ? sliceCrcs[whole - 1] : 0;
     const std::size_t from = whole * kHeadBytes;
-    return from <= cut.size() ? Crc32(cut.data() + from, cut.size() - from, before)
-                              : Crc32(cut);
+    return from <= cut.size() ? Crc32(cut.data() + from, cut.size() - from, before) : Crc32(cut);
 }
 
 void JudgeBytes(SweptFile& s, FileBytes&& read) {
