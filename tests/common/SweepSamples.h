@@ -34,7 +34,6 @@ inline const std::string kAiUtils =
 inline const std::string kAcetAuto =
     ";; acetauto.lsp - Express Tools' loader (a stand-in)\r\n"
     "(defun acet-autoload (lst) (foreach x lst (autoload (car x) (cdr x))) (princ))\r\n"
-    "(acet-autoload '((\"acetutil\" \"burst\") (\"acettxt\" \"txtexp\")))\r\n"
     "(setq acetauto_loaded T)\r\n"
     "(princ)\r\n";
 
