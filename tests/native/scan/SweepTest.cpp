@@ -376,3 +376,32 @@ TEST(SweepLoadOrder, FirstFolderNewestOfThreeAndTheReservedYearFiles) {
             << f.console.text;
     }
 }
+
+// A run ended between a repair and its confirmation leaves it intended only:
+// undo tells by the files whether it was made.
+TEST_F(Sweep, UndoFinishesRepairsThatWereOnlyIntended) {
+    const auto before = Snapshot();
+    ASSERT_EQ(Scan({"--sweep", "--repair", "--manifest", "m.txt"}), 1);
+    scan::Manifest m;
+    std::string why;
+    ASSERT_TRUE(scan::ParseManifest(Bytes("C:\\work\\m.txt"), m, why)) << why;
+    for (scan::ManifestEntry& e : m.entries) e.done = false;
+    // One of them was never made: the original is still in its place.
+    const std::string ai = Program("\\Support\\ai_utils.lsp");
+    fs.AddFile(ai, Bytes(ai + "_"));
+    fs.SetAttributesOf(ai, 0);
+    ASSERT_TRUE(fs.Delete(ai + "_").Ok());
+    fs.AddFile("C:\\work\\m.txt", scan::FormatManifest(m));
+    EXPECT_EQ(Scan({"--undo", "m.txt"}), 0) << console.text;
+    EXPECT_TRUE(Has("already back: " + ai));
+    EXPECT_EQ(Output().back(), "Undo: 5 files back, 1 Startup Suite back, 0 refused.");
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(Sweep, CtrlCStopsTheRunAndNothingMoreIsChanged) {
+    const auto before = Snapshot();
+    console.interrupted = true;
+    EXPECT_EQ(Scan({"--sweep", "--repair", "--manifest", "m.txt"}), 2);
+    EXPECT_TRUE(Has("interrupted"));
+    EXPECT_EQ(Snapshot(), before);
+}
