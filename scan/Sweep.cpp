@@ -19,7 +19,6 @@
 #include "scan/Report.h"
 #include "scan/StartupSuite.h"
 #include "scan/SweptFile.h"
-#include "scan/Undo.h"
 #include "scan/Walk.h"
 
 namespace scan {
