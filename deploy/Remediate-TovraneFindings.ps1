@@ -1,9 +1,12 @@
 ﻿# Intune remediation, remediation script: moves TovraneScan's findings aside
 # in their folders (name -> name_; TovraneScan --undo MANIFEST moves them
 # back) and records each move in a manifest under
-# %ProgramData%\Tovrane\manifests; where this TovraneScan can repair
-# AutoCAD's defences (its --help lists --repair) it does that too. Exits 0
-# when everything found was handled, 1 when something failed. Run as SYSTEM.
+# %ProgramData%\Tovrane\manifests; where this TovraneScan can repair what
+# re-infects AutoCAD (its --help lists --sweep) it then runs --sweep --repair
+# with a manifest of its own there. The sweep repairs the AutoCAD profiles of
+# the account the script runs as: run it with the logged-on credentials for
+# that (as SYSTEM the sweep finds no profile and changes nothing). Exits 0
+# when everything found was handled, 1 when something failed.
 # Keep $Roots the same as in Detect-TovraneFindings.ps1.
 
 # The folders to scan besides each user's AutoCAD profiles: edit for the
@@ -49,26 +52,42 @@ if (-not $scan) {
     exit 1
 }
 $present = @($Roots | Where-Object { Test-Path -LiteralPath $_ -PathType Container })
-if ($present.Count -eq 0) {
-    Write-Output 'None of the folders to scan is on this PC.'
-    exit 0
-}
 $manifests = Join-Path $env:ProgramData 'Tovrane\manifests'
 New-Item -ItemType Directory -Force -Path $manifests | Out-Null
 # The scanner's Log.txt goes beside the manifests' folder.
 Set-Location -LiteralPath (Split-Path -Parent $manifests)
-$manifest = Join-Path $manifests ('TovraneScan-{0}-{1}.txt' -f $env:COMPUTERNAME, (Get-Date -Format 'yyyyMMdd-HHmmss'))
+$stamp = '{0}-{1}' -f $env:COMPUTERNAME, (Get-Date -Format 'yyyyMMdd-HHmmss')
+$failed = $false
 
-$arguments = @($present) + @('--move-aside', '--manifest', $manifest)
-$help = (& $scan --help) -join "`n"
-if ($help -match '(?m)^\s*--repair\b') { $arguments += '--repair' }
-
-& $scan @arguments
-$code = $LASTEXITCODE
-# With --move-aside, 1 means found and moved; a move that failed gives 2.
-if ($code -eq 0 -or $code -eq 1) {
-    Write-Output "Done (exit code $code); manifest: $manifest"
-    exit 0
+if ($present.Count -eq 0) {
+    Write-Output 'None of the folders to scan is on this PC.'
+} else {
+    $manifest = Join-Path $manifests ('TovraneScan-{0}.txt' -f $stamp)
+    $arguments = @($present) + @('--move-aside', '--manifest', $manifest)
+    & $scan @arguments
+    $code = $LASTEXITCODE
+    # With --move-aside, 1 means found and moved; a move that failed gives 2.
+    if ($code -eq 0 -or $code -eq 1) {
+        Write-Output "Folders done (exit code $code); manifest: $manifest"
+    } else {
+        Write-Output "TovraneScan reported a failure (exit code $code); manifest: $manifest"
+        $failed = $true
+    }
 }
-Write-Output "TovraneScan reported a failure (exit code $code); manifest: $manifest"
-exit 1
+
+$help = (& $scan --help) -join "`n"
+if ($help -match '(?m)^\s*--sweep\b') {
+    $sweepManifest = Join-Path $manifests ('TovraneScan-{0}-sweep.txt' -f $stamp)
+    & $scan --sweep --repair --manifest $sweepManifest
+    $code = $LASTEXITCODE
+    # 1: found, repaired, or left to a person (the output says which); 2: a
+    # repair failed or needs an administrator.
+    if ($code -eq 0 -or $code -eq 1) {
+        Write-Output "Sweep done (exit code $code); manifest: $sweepManifest"
+    } else {
+        Write-Output "The sweep reported a failure (exit code $code); manifest: $sweepManifest"
+        $failed = $true
+    }
+}
+if ($failed) { exit 1 }
+exit 0

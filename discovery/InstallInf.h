@@ -23,6 +23,7 @@ struct TCADInstallInf {
     std::string VersionName;
     std::string ReleaseKey;
     std::string ProductKey;  // the product sub-key of the release ("ACAD-6001:804")
+    bool Lt = false;         // a profile of AutoCAD LT, found under its own key
     std::string VersionYear;
     std::string ProfileName;
     std::string SupportDir;

@@ -25,14 +25,15 @@ enum Id : std::uint32_t {
     kRestored = 1020,  // count, paths listed, how many listed
     kRestoreNothing = 1021,
     // The scanner: one summary a run, then one event per finding, capped.
-    kScanClean = 1100,         // the summary's eight inserts (ScanSummary)
-    kScanFindings = 1101,      // the same
-    kScanFailed = 1102,        // the same
-    kScanFinding = 1110,       // path, verdict, rule, size
-    kScanMoved = 1111,         // path, backup, verdict, rule
-    kScanNotMoved = 1112,      // path, reason
-    kScanRepaired = 1120,      // profile, setting, old value, new value
-    kScanRepairFailed = 1121,  // profile, setting, reason
+    kScanClean = 1100,          // the summary's eight inserts (ScanSummary)
+    kScanFindings = 1101,       // the same
+    kScanFailed = 1102,         // the same
+    kScanFinding = 1110,        // path, verdict, rule, size
+    kScanMoved = 1111,          // path, backup, verdict, rule
+    kScanNotMoved = 1112,       // path, reason
+    kScanRepaired = 1120,       // file, what was done, where the original is kept
+    kScanRepairFailed = 1121,   // file or Startup Suite, reason
+    kScanSuiteRepaired = 1122,  // Startup Suite, the entries taken out, manifest
     // Failures.
     kFailure = 1900,       // the message-area line that reports it
     kCommandError = 1901,  // an unexpected error that ended a command: its text
@@ -59,8 +60,9 @@ inline constexpr Definition kEvents[] = {
     {kScanFinding, plat::EventType::Warning, 4},
     {kScanMoved, plat::EventType::Warning, 4},
     {kScanNotMoved, plat::EventType::Error, 2},
-    {kScanRepaired, plat::EventType::Information, 4},
-    {kScanRepairFailed, plat::EventType::Error, 3},
+    {kScanRepaired, plat::EventType::Warning, 3},
+    {kScanRepairFailed, plat::EventType::Error, 2},
+    {kScanSuiteRepaired, plat::EventType::Warning, 3},
     {kFailure, plat::EventType::Error, 1},
     {kCommandError, plat::EventType::Error, 1},
 };

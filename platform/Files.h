@@ -96,7 +96,8 @@ class FileReader {
 public:
     virtual ~FileReader() = default;
     virtual std::uint64_t Size() const = 0;
-    // Up to max bytes from offset (fewer at the end of the file).
+    // Up to max bytes from offset (fewer at the end of the file, as far as
+    // it reached when it was opened).
     virtual IoResult Read(std::uint64_t offset, std::size_t max, std::string& bytes) = 0;
 };
 
@@ -186,6 +187,13 @@ public:
     // Renames a file, attributes kept. Without replace, a taken target fails
     // with Exists; with it, a file at the target is replaced in one step.
     virtual IoResult Move(const std::string& from, const std::string& to, bool replace) = 0;
+    // Puts the file replacement (in target's folder) in target's place in one
+    // step: target then holds replacement's bytes with target's attributes
+    // (read-only included), and target's old file is at backup (a free name
+    // in the same folder) with its attributes. On failure both files are
+    // where they were: Locked when another program holds target open.
+    virtual IoResult Replace(const std::string& target, const std::string& replacement,
+                             const std::string& backup) = 0;
     // Opens an existing file for reading, sharing read access only. Returns
     // an invalid lock when the open fails.
     virtual FileLock OpenDenyWrite(const std::string& path) = 0;

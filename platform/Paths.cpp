@@ -43,6 +43,35 @@ bool IsDeviceName(const std::string& name) {
            base[3] >= '1' && base[3] <= '9';
 }
 
+bool ReadsTheSameUnprefixed(const std::string& path) {
+    // 248: shorter than any limit of the unprefixed form, in UTF-16 units too.
+    if (path.size() >= 248 || path.size() < 3 || !IsDriveLetter(path[0]) || path[1] != ':' ||
+        path[2] != '\\')
+        return false;
+    size_t start = 3;
+    while (start < path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string name = path.substr(start, end - start);
+        if (name.empty() || name == "." || name == ".." || name.back() == '.' ||
+            name.back() == ' ' || IsDeviceName(name))
+            return false;
+        for (const unsigned char c : name)
+            if (c < 0x20 || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+                c == '>' || c == '|')
+                return false;
+        // COM and LPT with a superscript digit are devices too.
+        if (name.size() > 3 && static_cast<unsigned char>(name[3]) >= 0x80) {
+            std::string head = name.substr(0, 3);
+            for (char& c : head)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (head == "COM" || head == "LPT") return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 bool IsPlainFolderPath(const std::string& path) {
     const bool drive =
         path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == ':' && IsSlash(path[2]);

@@ -25,6 +25,12 @@ bool IsDeviceName(const std::string& name);
 // control characters.
 bool IsPlainFolderPath(const std::string& path);
 
+// True for a drive path that Windows reads exactly as written even without the
+// \\?\ prefix, which costs time on every open: short, of names that lose
+// nothing (no "." or "..", no trailing dot or space, no character a name
+// cannot hold) and name no device.
+bool ReadsTheSameUnprefixed(const std::string& path);
+
 // The root of an absolute path ("C:\" or "\\server\share"), and the names
 // after it, as written (empty names dropped).
 struct PathParts {

@@ -22,6 +22,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The type of a registry value, as far as the programs tell types apart.
+enum class RegType { Text, ExpandText, Int, Other };
+
+struct RegValueInfo {
+    std::string name;
+    RegType type = RegType::Other;
+};
+
 // One open registry key; closed by the destructor. A read that fails for
 // another reason than the thing being absent (the key deleted meanwhile, no
 // right to read it) throws Error with the system's reason, which ends the
@@ -38,6 +46,14 @@ public:
     // A REG_DWORD value; nullopt when missing, of another type or unreadable.
     virtual std::optional<std::uint32_t> ReadInt(const std::string& name) = 0;
     virtual bool WriteInt(const std::string& name, std::uint32_t value) = 0;
+    // The values' names and types, in the registry's enumeration order.
+    // Throws Error when they cannot be listed to the end.
+    virtual std::vector<RegValueInfo> Values() = 0;
+    // Writes a REG_SZ value, or REG_EXPAND_SZ with expand; false when it
+    // could not (a key opened without creation is read-only).
+    virtual bool WriteText(const std::string& name, const std::string& value, bool expand) = 0;
+    // True when the value is gone, also when it was not there.
+    virtual bool DeleteValue(const std::string& name) = 0;
 };
 
 // A registry hive; paths are relative to its root and use backslashes.
@@ -45,7 +61,8 @@ class Registry {
 public:
     virtual ~Registry() = default;
     virtual bool KeyExists(const std::string& path) = 0;
-    // nullptr when the key is missing (and create is false) or cannot be opened.
+    // nullptr when the key is missing (and create is false) or cannot be
+    // opened. Without create the key is opened for reading only.
     virtual std::unique_ptr<RegKey> OpenKey(const std::string& path, bool create) = 0;
     // Deletes the key and everything below it; false when it could not.
     virtual bool DeleteKey(const std::string& path) = 0;

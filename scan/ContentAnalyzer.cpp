@@ -128,7 +128,10 @@ Judgement ContentAnalyzer::Finish() {
     // A picture only when it is one to its end: an image header with code
     // behind it is the virus's hiding place.
     if (mode_ == Mode::Image && image_.Whole() && !skipped_) return j;
-    if (mode_ == Mode::Text) reader_.Finish();
+    if (mode_ == Mode::Text) {
+        reader_.Finish();
+        acts_.Finish();
+    }
     j.finding = true;
     if (skipped_) {
         const std::uint64_t head = headFed_, tail = fed_ - headFed_;
@@ -143,6 +146,11 @@ Judgement ContentAnalyzer::Finish() {
     } else {
         j.acts = acts_.acts;
         j.forms = acts_.forms;
+        j.companions = acts_.companions;
+        j.topLevelForms = acts_.topLevelForms;
+        // Cutting needs every form of the file: all of it read, every form
+        // holding an act listed.
+        j.formsComplete = !skipped_ && fed_ == size_ && !acts_.formsLost;
         // A hidden string that an act already shows is not listed again.
         for (const RuleHit& e : acts_.evidence) {
             bool shown = false;

@@ -1,11 +1,47 @@
 #include "scan/LispActs.h"
 
+#include <unordered_map>
+
 namespace scan {
 
 namespace {
 
 using Kind = LispValue::Kind;
 using Place = LispValue::Place;
+
+// The functions the rules look at.
+enum class Fn {
+    None,
+    Setq,
+    Set,
+    Strcat,
+    Chr,
+    VlListString,
+    List,
+    Read,
+    Eval,
+    Getvar,
+    Getenv,
+    Findfile,
+    VlFilenameDirectory,
+    VlFilenameMktemp,
+    VlDirectoryFiles,
+    Strcase,
+    Open,
+    VlFileCopy,
+    VlFileRename,
+    WriteLine,
+    WriteChar,
+    Princ,
+    Prin1,
+    Print,
+    Setvar,
+    Setenv,
+    VlRegistryWrite,
+    Command,
+    VlCmdf,
+    CommandS,
+};
 
 // Stands for a part of a string that is not known.
 constexpr char kUnknown = '\x01';
@@ -173,13 +209,6 @@ private:
     int depth_;
 };
 
-void LispActs::Form(const LispNode& form) { Eval(form, 0); }
-
-void LispActs::TopLevelEnd(const FormSpan& span) {
-    if (formJudged_ && forms.size() < kForms) forms.push_back(span);
-    formJudged_ = false;
-}
-
 LispValue LispActs::Eval(const LispNode& n, int depth) {
     switch (n.kind) {
         case LispNode::Kind::String:
@@ -287,21 +316,57 @@ LispValue LispActs::Quoted(const LispNode& datum, int depth) {
 
 LispValue LispActs::Call(const std::string& name, const LispNode& n, std::vector<LispValue>& args,
                          int depth) {
-    if (name != "strcat")
-        for (const LispValue& a : args) NoteDecoded(n, a);
     LispValue none;
+    // Most calls are of functions no rule looks at: one lookup tells, and
+    // names the one looked at.
+    static const std::unordered_map<std::string, Fn> kLooked = {
+        {"setq", Fn::Setq},
+        {"set", Fn::Set},
+        {"strcat", Fn::Strcat},
+        {"chr", Fn::Chr},
+        {"vl-list->string", Fn::VlListString},
+        {"list", Fn::List},
+        {"read", Fn::Read},
+        {"eval", Fn::Eval},
+        {"getvar", Fn::Getvar},
+        {"getenv", Fn::Getenv},
+        {"findfile", Fn::Findfile},
+        {"vl-filename-directory", Fn::VlFilenameDirectory},
+        {"vl-filename-mktemp", Fn::VlFilenameMktemp},
+        {"vl-directory-files", Fn::VlDirectoryFiles},
+        {"strcase", Fn::Strcase},
+        {"open", Fn::Open},
+        {"vl-file-copy", Fn::VlFileCopy},
+        {"vl-file-rename", Fn::VlFileRename},
+        {"write-line", Fn::WriteLine},
+        {"write-char", Fn::WriteChar},
+        {"princ", Fn::Princ},
+        {"prin1", Fn::Prin1},
+        {"print", Fn::Print},
+        {"setvar", Fn::Setvar},
+        {"setenv", Fn::Setenv},
+        {"vl-registry-write", Fn::VlRegistryWrite},
+        {"command", Fn::Command},
+        {"vl-cmdf", Fn::VlCmdf},
+        {"command-s", Fn::CommandS},
+    };
+    const auto looked = kLooked.find(name);
+    const Fn fn = looked == kLooked.end() ? Fn::None : looked->second;
+    if (fn != Fn::Strcat)
+        for (const LispValue& a : args) NoteDecoded(n, a);
+    if (fn == Fn::None) return none;
     const size_t count = args.size();
-    if (name == "setq") {
+    if (fn == Fn::Setq) {
         for (size_t i = 0; i + 1 < count; i += 2)
             if (n.items[i + 1].kind == LispNode::Kind::Symbol)
                 Bind(n.items[i + 1].text, args[i + 1]);
         return count ? args.back() : none;
     }
-    if (name == "set") {
+    if (fn == Fn::Set) {
         if (count >= 2 && args[0].kind == Kind::Function) Bind(args[0].text, args[1]);
         return count >= 2 ? args[1] : none;
     }
-    if (name == "strcat") {
+    if (fn == Fn::Strcat) {
         for (size_t k = 0; k < count; ++k) {
             if (args[k].kind != Kind::Any) continue;
             // One path per value the first loop variable may take; any other
@@ -332,18 +397,18 @@ LispValue LispActs::Call(const std::string& name, const LispNode& n, std::vector
         if (count) v.place = args[0].place;
         return v;
     }
-    if (name == "chr" && count >= 1 && args[0].kind == Kind::Integer) {
+    if (fn == Fn::Chr && count >= 1 && args[0].kind == Kind::Integer) {
         LispValue v = StringValue(Character(args[0].integer));
         v.decoded = true;
         return v;
     }
-    if (name == "vl-list->string" && count >= 1 && args[0].kind == Kind::List &&
+    if (fn == Fn::VlListString && count >= 1 && args[0].kind == Kind::List &&
         args[0].items.empty()) {
         LispValue v = StringValue(args[0].text);
         v.decoded = true;
         return v;
     }
-    if (name == "list") {
+    if (fn == Fn::List) {
         LispValue v;
         v.kind = Kind::List;
         bool integers = count > 0;
@@ -357,7 +422,7 @@ LispValue LispActs::Call(const std::string& name, const LispNode& n, std::vector
         }
         return v;
     }
-    if (name == "read" && count >= 1 && args[0].kind == Kind::String) {
+    if (fn == Fn::Read && count >= 1 && args[0].kind == Kind::String) {
         const std::string t = Trim(args[0].text);
         LispValue v;
         if (!t.empty() && t[0] == '(') {
@@ -370,19 +435,19 @@ LispValue LispActs::Call(const std::string& name, const LispNode& n, std::vector
         v.decoded = args[0].decoded;
         return v;
     }
-    if (name == "eval") {
+    if (fn == Fn::Eval) {
         if (count >= 1 && args[0].kind == Kind::Code) AnalyseCode(n, args[0], depth);
         // A function's name evaluates to the function.
         return count >= 1 && args[0].kind == Kind::Function ? args[0] : none;
     }
-    if (name == "getvar" || name == "getenv") {
+    if (fn == Fn::Getvar || fn == Fn::Getenv) {
         if (count < 1 || args[0].kind != Kind::String) return none;
         const std::string var = LowerText(args[0].text);
-        if (name == "getvar" && var == "dwgprefix") return StringValue("", Place::Drawing);
-        if (name == "getenv" && var == "acad") return StringValue("", Place::Support);
+        if (fn == Fn::Getvar && var == "dwgprefix") return StringValue("", Place::Drawing);
+        if (fn == Fn::Getenv && var == "acad") return StringValue("", Place::Support);
         return none;
     }
-    if (name == "findfile") {
+    if (fn == Fn::Findfile) {
         if (count < 1 || args[0].kind != Kind::String) return none;
         LispValue v = args[0];
         v.found = true;
@@ -394,7 +459,7 @@ LispValue LispActs::Call(const std::string& name, const LispNode& n, std::vector
         }
         return v;
     }
-    if (name == "vl-filename-directory") {
+    if (fn == Fn::VlFilenameDirectory) {
         if (count < 1 || args[0].kind != Kind::String) return none;
         const LispValue& path = args[0];
         const size_t sep = path.text.find_last_of("\\/");
@@ -404,7 +469,7 @@ LispValue LispActs::Call(const std::string& name, const LispNode& n, std::vector
                                             : Place::None;
         return v;
     }
-    if (name == "vl-filename-mktemp") {
+    if (fn == Fn::VlFilenameMktemp) {
         std::string ext;
         if (count >= 3 && args[2].kind == Kind::String) {
             ext = args[2].text;
@@ -419,7 +484,7 @@ LispValue LispActs::Call(const std::string& name, const LispNode& n, std::vector
         return StringValue((inDir ? args[1].text + "\\" : std::string()) + kUnknown + ext,
                            inDir ? args[1].place : Place::None);
     }
-    if (name == "vl-directory-files") {
+    if (fn == Fn::VlDirectoryFiles) {
         if (count < 2 || args[1].kind != Kind::String) return none;
         std::string pattern = args[1].text;
         for (char& c : pattern)
@@ -429,8 +494,8 @@ LispValue LispActs::Call(const std::string& name, const LispNode& n, std::vector
         list.items.push_back(StringValue(pattern));
         return list;
     }
-    if (name == "strcase") return count >= 1 && args[0].kind == Kind::String ? args[0] : none;
-    if (name == "open") {
+    if (fn == Fn::Strcase) return count >= 1 && args[0].kind == Kind::String ? args[0] : none;
+    if (fn == Fn::Open) {
         if (count < 2 || args[1].kind != Kind::String) return none;
         const std::string mode = LowerText(Trim(args[1].text));
         if (mode.empty() || (mode[0] != 'w' && mode[0] != 'a')) return none;
@@ -438,25 +503,25 @@ LispValue LispActs::Call(const std::string& name, const LispNode& n, std::vector
         CheckTarget(n, args[0], false, &handle);
         return handle;
     }
-    if (name == "vl-file-copy" || name == "vl-file-rename") {
+    if (fn == Fn::VlFileCopy || fn == Fn::VlFileRename) {
         if (count >= 2) CheckTarget(n, args[1], true, nullptr);
         return none;
     }
-    if (name == "write-line" || name == "write-char" || name == "princ" || name == "prin1" ||
-        name == "print") {
+    if (fn == Fn::WriteLine || fn == Fn::WriteChar || fn == Fn::Princ || fn == Fn::Prin1 ||
+        fn == Fn::Print) {
         if (count >= 2 && args.back().kind == Kind::Handle)
             AddEvidence("writes-opened-file", n, PrintForm(n), "");
         return none;
     }
-    if (name == "setvar" || name == "setenv") {
+    if (fn == Fn::Setvar || fn == Fn::Setenv) {
         if (count >= 2) CheckSetting(n, args[0], args[1]);
         return none;
     }
-    if (name == "vl-registry-write") {
+    if (fn == Fn::VlRegistryWrite) {
         if (count >= 3) CheckSetting(n, args[1], args[2]);
         return none;
     }
-    if (name == "command" || name == "vl-cmdf" || name == "command-s") CheckCommand(n, args);
+    if (fn == Fn::Command || fn == Fn::VlCmdf || fn == Fn::CommandS) CheckCommand(n, args);
     return none;
 }
 
@@ -577,12 +642,18 @@ RuleHit LispActs::Hit(const std::string& rule, const LispNode& call, const std::
 void LispActs::AddAct(const std::string& rule, const LispNode& call, const std::string& decoded) {
     ++actCount;
     formJudged_ = true;
+    // An act of evaluated text is where the text was evaluated.
+    NoteHit(origins_.empty() ? call.offset : origins_.front().offset);
     if (acts.size() < kHits) acts.push_back(Hit(rule, call, PrintForm(call), decoded));
 }
 
 void LispActs::AddEvidence(const std::string& rule, const LispNode& call,
                            const std::string& matched, const std::string& decoded) {
     const RuleHit h = Hit(rule, call, matched, decoded);
+    // What the family does beside its acts, part of the acts' own code; a
+    // hidden string or a support folder found are not (any code shows them).
+    if (rule != "hides-strings" && rule != "finds-support-folder") NoteHit(h.offset);
+    if (rule == "writes-opened-file") formWrites_ = true;
     for (const RuleHit& e : evidence)
         if (e.rule == h.rule &&
             (h.decoded.empty() ? e.matched == h.matched : e.decoded == h.decoded))

@@ -47,10 +47,26 @@ public:
     void Form(const LispNode& form) override;
     void TopLevelEnd(const FormSpan& span) override;
 
+    // Forms cut with the ones listed, for the functions they define, at most.
+    static constexpr std::size_t kDefinitions = 256;
+    // Calls that hold acts or the family's evidence, per top-level form.
+    static constexpr std::size_t kFormHits = 4096;
+
+    // After the last form: drops the calls of functions that a form that
+    // stays defines too.
+    void Finish();
+
     std::vector<RuleHit> acts;      // judged acts, in file order
     std::uint64_t actCount = 0;     // also those past the bound
     std::vector<RuleHit> evidence;  // each kind of evidence once per call text
+    // The top-level forms that hold judged acts, each said to be cut or not,
+    // in file order, up to kForms.
     std::vector<FormSpan> forms;
+    // The top-level forms that go with those cut out (FormSpan::companion),
+    // up to kForms.
+    std::vector<FormSpan> companions;
+    bool formsLost = false;           // more of either than kForms
+    std::uint64_t topLevelForms = 0;  // every top-level form read
 
 private:
     struct Origin {  // where a decoded, evaluated text came from
@@ -59,6 +75,13 @@ private:
         std::string decoded;
     };
     class CodeSink;
+
+    // Whether a top-level form is wholly the acts' own (LispCut.cpp).
+    struct Part;
+    Part Examine(const LispNode& n, int depth) const;
+    bool HitAt(std::uint64_t offset) const;
+    void ClassifyForm(const LispNode& form);
+    void NoteHit(std::uint64_t offset);
 
     LispValue Eval(const LispNode& n, int depth);
     LispValue EvalList(const LispNode& n, int depth);
@@ -84,6 +107,19 @@ private:
     std::size_t lookupCopied_ = 0;
     std::vector<Origin> origins_;  // nested analyses of evaluated text
     bool formJudged_ = false;
+
+    // The top-level form being read: its pieces handed on, the offsets of
+    // the calls in it that hold acts or evidence, and what ClassifyForm found.
+    int pieces_ = 0;
+    std::vector<std::uint64_t> formHits_;
+    bool formHitsLost_ = false;
+    FormSpan verdict_;
+    std::string defines_;      // the function a top-level defun names
+    std::string companion_;    // what ties a form without acts to the forms cut out
+    std::string callOf_;       // the function it calls, when that is all it does
+    bool formWrites_ = false;  // it writes to a file an act opened
+    std::vector<std::string> cutDefinitions_, keptDefinitions_;
+    bool definitionsLost_ = false;
 };
 
 // A form as AutoLISP would print it, cut to about max characters.

@@ -1,6 +1,8 @@
 #include "scan/LispReader.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace scan {
 
@@ -58,11 +60,59 @@ std::size_t Weight(const LispNode& n) { return sizeof(LispNode) + n.text.size();
 }  // namespace
 
 void LispReader::Feed(const char* data, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n;) {
+        if (const std::size_t run = Run(data + i, n - i)) {
+            i += run;
+            continue;
+        }
         Step(data[i]);
         ++offset_;
         if (data[i] == '\n' && line_ != 0) ++line_;
+        ++i;
     }
+}
+
+// Most of a text is runs that leave the state as it is: blanks between
+// tokens, comments, the characters of a string or a symbol. They are taken in
+// one go, as Step would take them one by one.
+std::size_t LispReader::Run(const char* data, std::size_t n) {
+    std::size_t k = 0;
+    switch (state_) {
+        case State::Between:
+            while (k < n && IsBlank(data[k])) ++k;
+            break;
+        case State::LineComment:
+        case State::SkipLine: {
+            const void* end = std::memchr(data, '\n', n);
+            k = end ? static_cast<std::size_t>(static_cast<const char*>(end) - data) : n;
+            break;
+        }
+        case State::BlockComment: {
+            const void* bar = std::memchr(data, '|', n);
+            k = bar ? static_cast<std::size_t>(static_cast<const char*>(bar) - data) : n;
+            break;
+        }
+        case State::String: {
+            while (k < n && data[k] != '"' && data[k] != '\\') ++k;
+            const std::size_t room = kTokenBound > token_.size() ? kTokenBound - token_.size() : 0;
+            token_.append(data, std::min(k, room));
+            break;
+        }
+        case State::Symbol: {
+            while (k < n && !IsBlank(data[k]) && data[k] != '(' && data[k] != ')' &&
+                   data[k] != '\'' && data[k] != '"' && data[k] != ';')
+                ++k;
+            const std::size_t had = token_.size();
+            token_.append(data, std::min(k, kTokenBound > had ? kTokenBound - had : 0));
+            for (std::size_t i = had; i < token_.size(); ++i) token_[i] = Lower(token_[i]);
+            break;
+        }
+        default:
+            return 0;
+    }
+    offset_ += k;
+    if (line_ != 0) line_ += static_cast<std::uint32_t>(std::count(data, data + k, '\n'));
+    return k;
 }
 
 void LispReader::StartToken(State s) {
@@ -164,7 +214,9 @@ void LispReader::Step(char c) {
         case '\'': {
             if (open_.empty()) {
                 inTopLevel_ = true;
-                top_ = FormSpan{offset_, 0, line_, 0};
+                top_ = FormSpan();
+                top_.start = offset_;
+                top_.firstLine = line_;
             }
             if (open_.size() >= static_cast<std::size_t>(kDepthBound)) return;
             LispNode q;
@@ -243,7 +295,9 @@ void LispReader::Add(LispNode&& node) {
 void LispReader::Open() {
     if (open_.empty()) {
         inTopLevel_ = true;
-        top_ = FormSpan{offset_, 0, line_, 0};
+        top_ = FormSpan();
+        top_.start = offset_;
+        top_.firstLine = line_;
     }
     if (open_.size() >= static_cast<std::size_t>(kDepthBound)) {
         ++deepLists_;
@@ -252,6 +306,7 @@ void LispReader::Open() {
     LispNode list;
     list.line = line_;
     list.offset = offset_;
+    list.items.reserve(4);  // most lists are short: fewer moves as they grow
     open_.push_back(std::move(list));
 }
 
@@ -270,6 +325,7 @@ void LispReader::Close() {
 }
 
 void LispReader::CloseAll() {
+    if (inTopLevel_) top_.unclosed = true;
     deepLists_ = 0;
     end_ = offset_;
     while (!open_.empty()) {

@@ -21,13 +21,29 @@ struct LispNode {
     std::string text;  // a symbol lower-cased, a string as its escapes spell it
     std::vector<LispNode> items;
 
-    bool IsSymbol(const char* name) const { return kind == Kind::Symbol && text == name; }
+    // The length first: most symbols are told apart without comparing text.
+    template <std::size_t N>
+    bool IsSymbol(const char (&name)[N]) const {
+        return kind == Kind::Symbol && text.size() == N - 1 && text.compare(0, N - 1, name) == 0;
+    }
 };
 
 // Byte range [start, end) of a top-level form and the lines it spans.
 struct FormSpan {
     std::uint64_t start = 0, end = 0;
     std::uint32_t firstLine = 0, lastLine = 0;  // 0: not known (after a gap)
+    bool unclosed = false;  // its closing parenthesis never came (end of text, or a gap)
+
+    // What the analysis (LispActs) found of a form it lists: cut is true
+    // when the form is wholly the acts' own, so that taking its bytes out
+    // leaves the rest of the file working as it did; else other shows the
+    // first statement of other code in it (or why it cannot be told).
+    bool cut = false;
+    std::string other;
+    // A form that holds no act but goes with the forms cut out, as it would
+    // fail without them: what ties it to them ("calls s::spread", "writes to
+    // the file an act opened", "closes that file").
+    std::string companion;
 };
 
 class LispSink {
@@ -73,6 +89,9 @@ private:
         SkipLine,  // after a gap
     };
     void Step(char c);
+    // The characters at data that the state takes without a change: how
+    // many were taken (0 when the first one needs Step).
+    std::size_t Run(const char* data, std::size_t n);
     void StartToken(State s);
     void EndSymbol();
     void EndString();

@@ -9,6 +9,7 @@ const char kUsage[] =
     "                   [--json FILE]\n"
     "       TovraneScan --undo MANIFEST\n"
     "       TovraneScan --profiles [--all-users]\n"
+    "       TovraneScan --sweep [--repair [--manifest FILE]]\n"
     "Finds the AutoCAD start-up files that viruses plant next to drawings (acad.lsp,\n"
     "acaddoc.lsp, acad.fas, acad.vlx, a logo.gif that is no image, ...) in folder trees,\n"
     "network shares and USB drives, and judges each by its content.\n"
@@ -19,12 +20,21 @@ const char kUsage[] =
     "                   name_ is kept as name_1, name_2, ...)\n"
     "  --judged-only    with --move-aside: move only the findings a rule judged by\n"
     "                   what the file does; a plain start-up file is listed, not moved\n"
-    "  --manifest FILE  with --move-aside: the record of what was moved (default:\n"
-    "                   TovraneScan-<date>-<time>.txt in the current folder)\n"
-    "  --undo MANIFEST  move back exactly the files that a --move-aside run recorded\n"
+    "  --manifest FILE  with --move-aside or --repair: the record of what was changed\n"
+    "                   (default: TovraneScan-<date>-<time>.txt in the current folder)\n"
+    "  --undo MANIFEST  put back exactly what a --move-aside or --repair run recorded\n"
     "  --json FILE      also write the report to FILE as JSON\n"
     "  --profiles       for each AutoCAD profile of this user: its support folder,\n"
     "                   Tovrane's guards and AutoCAD's own defences\n"
+    "  --sweep          for each profile of AutoCAD and AutoCAD LT (2024 on): every\n"
+    "                   .lsp and .mnl of its support path and of the program's own\n"
+    "                   Support, Express and Help folders, logo.gif, the Startup\n"
+    "                   Suite, weakened settings, and which start-up file AutoCAD\n"
+    "                   loads; infected files with the virus's forms and lines\n"
+    "  --repair         with --sweep: cut the virus's forms out of infected files\n"
+    "                   (the original kept as name_), move files that are the\n"
+    "                   virus's alone aside, take Startup Suite entries that load\n"
+    "                   one out; recorded in a manifest as --move-aside records\n"
     "  --all-users      with --profiles, elevated: the profiles of every local user,\n"
     "                   loading the registry of each who is not logged on\n"
     "  --lang zh|en     the report's language (default: the user's Windows language)\n"
@@ -97,6 +107,10 @@ bool ParseArgs(const std::vector<std::string>& args, ScanOptions& o, std::string
             o.profiles = true;
         } else if (name == "--all-users" && !hasValue) {
             o.allUsers = true;
+        } else if (name == "--sweep" && !hasValue) {
+            o.sweep = true;
+        } else if (name == "--repair" && !hasValue) {
+            o.repair = true;
         } else if (name == "--manifest") {
             if (!takeValue(o.manifest)) return false;
         } else if (name == "--undo") {
@@ -125,8 +139,9 @@ bool ParseArgs(const std::vector<std::string>& args, ScanOptions& o, std::string
         }
     }
     if (o.help) return true;
-    if (!o.undo.empty() && (!o.paths.empty() || o.removable || o.moveAside || o.judgedOnly ||
-                            !o.manifest.empty() || o.profiles || o.allUsers || !o.json.empty())) {
+    if (!o.undo.empty() &&
+        (!o.paths.empty() || o.removable || o.moveAside || o.judgedOnly || !o.manifest.empty() ||
+         o.profiles || o.allUsers || !o.json.empty() || o.sweep || o.repair)) {
         error = "--undo goes alone";
         return false;
     }
@@ -134,16 +149,25 @@ bool ParseArgs(const std::vector<std::string>& args, ScanOptions& o, std::string
         error = "--all-users goes with --profiles";
         return false;
     }
+    if (o.repair && !o.sweep) {
+        error = "--repair goes with --sweep";
+        return false;
+    }
+    if (o.sweep && (!o.paths.empty() || o.removable || o.moveAside || o.judgedOnly || o.profiles ||
+                    !o.json.empty())) {
+        error = "--sweep goes alone (with --repair and --manifest)";
+        return false;
+    }
     if (o.judgedOnly && !o.moveAside) {
         error = "--judged-only goes with --move-aside";
         return false;
     }
-    if (!o.manifest.empty() && !o.moveAside) {
-        error = "--manifest goes with --move-aside";
+    if (!o.manifest.empty() && !o.moveAside && !o.repair) {
+        error = "--manifest goes with --move-aside or --repair";
         return false;
     }
-    if (o.undo.empty() && o.paths.empty() && !o.removable && !o.profiles) {
-        error = "nothing to do: give a folder, --removable, --undo or --profiles";
+    if (o.undo.empty() && o.paths.empty() && !o.removable && !o.profiles && !o.sweep) {
+        error = "nothing to do: give a folder, --removable, --undo, --profiles or --sweep";
         return false;
     }
     if ((o.moveAside || !o.json.empty()) && o.paths.empty() && !o.removable) {

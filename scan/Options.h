@@ -13,8 +13,10 @@ struct ScanOptions {
     bool judgedOnly = false;  // with moveAside: only findings a judged rule gave a verdict
     bool profiles = false;
     bool allUsers = false;  // with profiles: every local user's, not only this user's
+    bool sweep = false;     // --sweep: what re-infects AutoCAD, for each profile
+    bool repair = false;    // with sweep: repair what can be repaired
     bool help = false;
-    std::string manifest;   // --manifest FILE
+    std::string manifest;   // --manifest FILE (with --move-aside or --repair)
     std::string undo;       // --undo MANIFEST
     std::string json;       // --json FILE
     std::string lang;       // --lang zh|en; empty: the user's UI language

@@ -1,5 +1,7 @@
 #include "scan/Profiles.h"
 
+#include <algorithm>
+
 #include "discovery/RegistryWalk.h"
 #include "platform/Text.h"
 
@@ -24,19 +26,6 @@ bool IsWholeDrive(std::string entry) {
     return entry.size() == 2 && entry[1] == ':';
 }
 
-// A stored value as text: REG_DWORD in decimal, text as stored.
-std::optional<std::string> ReadVariable(plat::RegKey* key, const std::string& name,
-                                        std::string& problem) {
-    if (!key) return std::nullopt;
-    if (auto n = key->ReadInt(name)) return std::to_string(*n);
-    try {
-        return key->ReadText(name);
-    } catch (const plat::Error& e) {
-        problem = e.what();
-        return std::nullopt;
-    }
-}
-
 // Where each guard stands: "" when in place, else what is wrong with it.
 std::string GuardState(ScanServices& sys, const TCADInstallInf& r, const TLSPfile& guard) {
     const std::string path = r.SupportDir + "\\" + guard.FileName;
@@ -57,10 +46,37 @@ std::string GuardState(ScanServices& sys, const TCADInstallInf& r, const TLSPfil
 
 }  // namespace
 
+std::optional<std::string> ReadVariable(plat::RegKey* key, const std::string& name,
+                                        std::string& problem) {
+    if (!key) return std::nullopt;
+    if (auto n = key->ReadInt(name)) return std::to_string(*n);
+    try {
+        return key->ReadText(name);
+    } catch (const plat::Error& e) {
+        problem = e.what();
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> GuardBytes(plat::Files& files, const TCADInstallInf& r,
+                                    const std::string& fileName) {
+    std::vector<std::string> out;
+    for (int kind = 0; kind <= 4; ++kind)
+        for (const bool autoKill : {false, true}) {
+            const TLSPfile guard = MakeGuardFile(kind, r.VersionYear, autoKill);
+            if (text::UpperAscii(guard.FileName) != text::UpperAscii(fileName)) continue;
+            const std::string bytes = files.EncodeText(guard.Content + "\r\n");
+            if (std::find(out.begin(), out.end(), bytes) == out.end()) out.push_back(bytes);
+        }
+    return out;
+}
+
 std::optional<std::string> SaferValue(const std::string& variable, const std::string& raw) {
     const std::string value = Trim(raw);
     if (variable == "SECURELOAD")
         return value == "1" || value == "2" ? std::nullopt : std::optional<std::string>("1");
+    if (variable == "SECUREREMOTEACCESS")
+        return value == "1" ? std::nullopt : std::optional<std::string>("1");
     if (variable == "LEGACYCODESEARCH" || variable == "ACADLSPASDOC")
         return value == "0" ? std::nullopt : std::optional<std::string>("0");
     if (variable == "TRUSTEDPATHS") {
@@ -99,8 +115,7 @@ void ShowProfilesIn(ScanServices& sys, plat::Registry& user, const std::string& 
     sys.Line("AutoCAD profiles of this user:");
     for (std::int32_t i = 0; i < count; ++i) {
         TCADInstallInf& r = installs[static_cast<size_t>(i)];
-        const std::string key = "Software\\Autodesk\\AutoCAD\\" + r.ReleaseKey + "\\" +
-                                r.ProductKey + "\\Profiles\\" + r.ProfileName;
+        const std::string key = ProfileKey(r);
         sys.Line((r.VersionName.empty() ? r.ReleaseKey : r.VersionName) + "  " + r.ProfileName +
                  "  (" + r.ReleaseKey + "\\" + r.ProductKey + ")");
         sys.Line("  support folder: " +

@@ -65,8 +65,12 @@ struct Judgement {
     std::string matched, decoded;      // of the verdict's first act
     std::vector<RuleHit> acts;         // every judged act (up to a bound)
     std::vector<RuleHit> evidence;     // supporting evidence
-    std::vector<FormSpan> forms;       // the top-level forms that hold judged acts
-    std::string coverage;              // empty when the whole file was judged
+    // The top-level forms that hold judged acts, each said to be cut or not
+    // (FormSpan), and those that go with them when they are cut.
+    std::vector<FormSpan> forms, companions;
+    std::uint64_t topLevelForms = 0;  // every top-level form of the text read
+    bool formsComplete = false;       // text read whole, every such form listed
+    std::string coverage;             // empty when the whole file was judged
 };
 
 // Judges a file of a start-up name from its content (up to kJudgeBound).

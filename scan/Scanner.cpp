@@ -10,7 +10,9 @@
 #include "scan/Manifest.h"
 #include "scan/Options.h"
 #include "scan/Profiles.h"
+#include "scan/Recorder.h"
 #include "scan/Report.h"
+#include "scan/Sweep.h"
 #include "scan/Undo.h"
 #include "scan/Walk.h"
 
@@ -27,12 +29,6 @@ std::string Seconds(std::uint64_t ms) {
     return buf;
 }
 
-// The text as a sentence: with its full stop.
-std::string Sentence(std::string text) {
-    if (text.empty() || text.back() != '.') text += '.';
-    return text;
-}
-
 std::string JsonList(const std::vector<std::string>& items) {
     std::string out = "[";
     for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + JsonString(items[i]);
@@ -46,8 +42,6 @@ public:
     int Run(const std::vector<std::string>& roots);
 
 private:
-    bool ReserveManifest();
-    bool SaveManifest();
     void OnFinding(const Finding& f);
     void OnError(const std::string& path, const std::string& problem);
     void OnTick(const WalkCounts& c);
@@ -61,11 +55,9 @@ private:
     ScanServices& sys_;
     const ScanOptions& o_;
     std::optional<ActivityLog> log_;  // with --move-aside: a plain report records nothing
-    Manifest manifest_;
-    std::string manifestPath_;
+    Recorder recorder_{sys_};
     int moved_ = 0;
     bool actionFailed_ = false;
-    bool recording_ = true;  // the manifest could be written the last time
     std::uint64_t start_ = 0, lastProgress_ = 0;
     bool keepJson_ = false;
     std::vector<std::string> jsonFindings_, jsonErrors_, jsonRevisits_, jsonNotFollowed_;
@@ -84,63 +76,11 @@ void ScanRun::SummaryEvent(const std::vector<std::string>& roots, const WalkCoun
     const events::Id id = code == kExitFailed  ? events::kScanFailed
                           : code == kExitFound ? events::kScanFindings
                                                : events::kScanClean;
-    events::Report(sys_.Events, id,
-                   {walked, std::to_string(c.folders), std::to_string(c.files),
-                    std::to_string(c.findings), std::to_string(c.errors), std::to_string(moved_),
-                    manifestPath_.empty() ? "-" : manifestPath_, std::to_string(findingEvents_)});
-}
-
-bool ScanRun::ReserveManifest() {
-    manifest_.created = sys_.Clock.FileStamp();
-    const std::string empty = FormatManifest(manifest_);
-    if (!o_.manifest.empty()) {
-        manifestPath_ = sys_.Files.FullPath(o_.manifest);
-        const plat::IoResult r = sys_.Files.WriteFile(manifestPath_, empty, false);
-        if (r.Ok()) return true;
-        const std::string why = r.status == plat::IoStatus::Exists
-                                    ? std::string("the file exists already")
-                                    : Describe(r);
-        sys_.Say(
-            "error: cannot write the manifest " + manifestPath_ + ": " + why +
-                ". Nothing was scanned.",
-            "错误: 无法写入清单文件" + manifestPath_ + ": " +
-                (r.status == plat::IoStatus::Exists ? std::string("文件已存在") : Describe(r)) +
-                " 未进行扫描.");
-        return false;
-    }
-    // Never over an earlier run's manifest.
-    for (int n = 1; n < 100; ++n) {
-        manifestPath_ = sys_.Files.FullPath("TovraneScan-" + manifest_.created +
-                                            (n > 1 ? "-" + std::to_string(n) : "") + ".txt");
-        const plat::IoResult r = sys_.Files.WriteFile(manifestPath_, empty, false);
-        if (r.Ok()) return true;
-        if (r.status != plat::IoStatus::Exists) {
-            sys_.Say("error: cannot write the manifest " + manifestPath_ + ": " + Describe(r) +
-                         ". Nothing was scanned; name another place with --manifest.",
-                     "错误: 无法写入清单文件" + manifestPath_ + ": " + Describe(r) +
-                         " 未进行扫描; 请用 --manifest 指定其他位置.");
-            return false;
-        }
-    }
-    sys_.Say("error: too many manifests of this second in the current folder. Nothing was scanned.",
-             "错误: 当前文件夹中这一秒的清单文件太多. 未进行扫描.");
-    return false;
-}
-
-// Rewritten before and after every move, through a temporary file, so that
-// the manifest on disk is always whole and holds every rename before it is
-// made. Once it cannot be written, nothing more is moved.
-bool ScanRun::SaveManifest() {
-    const std::string temp = manifestPath_ + ".tmp";
-    plat::IoResult r = sys_.Files.WriteFile(temp, FormatManifest(manifest_), true);
-    if (r.Ok()) r = sys_.Files.Move(temp, manifestPath_, true);
-    if (r.Ok()) return true;
-    sys_.Say("error: cannot update the manifest " + manifestPath_ + ": " + Sentence(Describe(r)) +
-                 " Nothing more is moved.",
-             "错误: 无法更新清单文件" + manifestPath_ + ": " + Describe(r) + " 不再移开任何文件.");
-    actionFailed_ = true;
-    recording_ = false;
-    return false;
+    events::Report(
+        sys_.Events, id,
+        {walked, std::to_string(c.folders), std::to_string(c.files), std::to_string(c.findings),
+         std::to_string(c.errors), std::to_string(moved_),
+         recorder_.Path().empty() ? "-" : recorder_.Path(), std::to_string(findingEvents_)});
 }
 
 void ScanRun::OnTick(const WalkCounts& c) {
@@ -227,7 +167,7 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
                      {f.path, f.judgement.verdict, f.judgement.rule, std::to_string(f.size)});
         return;
     }
-    if (!recording_) {
+    if (!recorder_.Recording()) {
         sys_.Say("  not moved: its move cannot be recorded in the manifest",
                  "  未移开: 无法记入清单文件");
         json += ", \"move_error\": \"not recorded\"";
@@ -243,44 +183,16 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
         FindingEvent(events::kScanNotMoved, {f.path, "its name cannot be recorded"});
         return;
     }
-    // The quick kill's move: an older backup is kept under a numbered name.
-    // Each rename is in the manifest before it is made.
-    const MoveAsidePlan plan = PlanMoveAside(sys_.Files, f.path);
-    const size_t first = manifest_.entries.size();
-    if (!plan.noRoomForOlder) {
-        if (!plan.keptOlder.empty()) {
-            ManifestEntry kept{
-                ManifestEntry::Kind::Kept, plan.backup, plan.keptOlder, 0, 0, 0, false};
-            plat::FileInfo info;
-            if (sys_.Files.Info(plan.backup, info).Ok()) kept.attributes = info.attributes;
-            Fingerprint(sys_.Files, plan.backup, kept.size, kept.crc);
-            manifest_.entries.push_back(kept);
-        }
-        manifest_.entries.push_back(ManifestEntry{ManifestEntry::Kind::Moved, f.path, plan.backup,
-                                                  f.size, f.headCrc, f.attributes, false});
-        if (!SaveManifest()) {
-            manifest_.entries.resize(first);
-            sys_.Say("  not moved: its move cannot be recorded in the manifest",
-                     "  未移开: 无法记入清单文件");
-            json += ", \"move_error\": \"not recorded\"";
-            FindingEvent(events::kScanNotMoved, {f.path, "its move cannot be recorded"});
-            return;
-        }
+    const Recorder::Move move = recorder_.MoveAside(f.path, f.size, f.headCrc, f.attributes);
+    if (!move.recorded) {
+        actionFailed_ = true;
+        sys_.Say("  not moved: its move cannot be recorded in the manifest",
+                 "  未移开: 无法记入清单文件");
+        json += ", \"move_error\": \"not recorded\"";
+        FindingEvent(events::kScanNotMoved, {f.path, "its move cannot be recorded"});
+        return;
     }
-    const MoveAsideResult m = CarryOut(sys_.Files, f.path, plan);
-    // What was done is confirmed, what was not is taken out again.
-    std::vector<ManifestEntry> done;
-    for (size_t i = first; i < manifest_.entries.size(); ++i) {
-        ManifestEntry e = manifest_.entries[i];
-        const bool happened =
-            e.kind == ManifestEntry::Kind::Kept ? !m.keptOlder.empty() : m.Moved();
-        if (!happened) continue;
-        e.done = true;
-        Fingerprint(sys_.Files, e.to, e.size, e.crc);
-        done.push_back(e);
-    }
-    manifest_.entries.resize(first);
-    manifest_.entries.insert(manifest_.entries.end(), done.begin(), done.end());
+    const MoveAsideResult& m = move.result;
     if (!m.keptOlder.empty()) {
         sys_.Say("  older backup kept as " + m.keptOlder, "  旧备份另存为:" + m.keptOlder);
         log_->AddLog("Backup Kept", m.keptOlder);
@@ -303,7 +215,6 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
         FindingEvent(events::kScanNotMoved, {f.path, why});
         actionFailed_ = true;
         json += ", \"move_error\": " + JsonString(why);
-        if (!plan.noRoomForOlder) SaveManifest();
         return;
     }
     ++moved_;
@@ -313,7 +224,6 @@ void ScanRun::MoveFinding(const Finding& f, std::string& json) {
     log_->AddLog("KillFile", f.path);
     FindingEvent(events::kScanMoved, {f.path, m.backup, f.judgement.verdict, f.judgement.rule});
     json += ", \"moved_to\": " + JsonString(m.backup);
-    SaveManifest();
 }
 
 bool ScanRun::WriteJson(const std::vector<std::string>& roots, const WalkCounts& c,
@@ -338,7 +248,7 @@ bool ScanRun::WriteJson(const std::vector<std::string>& roots, const WalkCounts&
         ", \"seconds\": " + seconds +
         ", \"interrupted\": " + (sys_.Console.Interrupted() ? "true" : "false") +
         "},\n  \"manifest\": " +
-        (manifestPath_.empty() ? std::string("null") : JsonString(manifestPath_)) +
+        (recorder_.Path().empty() ? std::string("null") : JsonString(recorder_.Path())) +
         ",\n  \"exit_code\": " + std::to_string(code) + "\n}\n";
     const std::string path = sys_.Files.FullPath(o_.json);
     const plat::IoResult r = sys_.Files.WriteFile(path, text, true);
@@ -352,8 +262,9 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
     keepJson_ = !o_.json.empty();
     start_ = lastProgress_ = sys_.Clock.Milliseconds();
     if (o_.moveAside) {
-        manifest_.roots = roots;
-        if (!ReserveManifest()) return kExitFailed;
+        if (!recorder_.Reserve(o_.manifest, roots, {"Nothing was scanned", "未进行扫描"},
+                               {"Nothing more is moved.", "不再移开任何文件."}))
+            return kExitFailed;
         log_.emplace(OpenActionLog(sys_));
         log_->AddLog("Scan and move aside begin", "");
     }
@@ -395,20 +306,20 @@ int ScanRun::Run(const std::vector<std::string>& roots) {
                  (interrupted ? " (已中止)" : ""));
     if (log_) {
         sys_.Say("Moved aside: " + Count(static_cast<std::uint64_t>(moved_), "file", "files") +
-                     "; manifest: " + manifestPath_,
-                 "已移开" + std::to_string(moved_) + "个文件; 清单文件: " + manifestPath_);
+                     "; manifest: " + recorder_.Path(),
+                 "已移开" + std::to_string(moved_) + "个文件; 清单文件: " + recorder_.Path());
         if (moved_ > 0)
             log_->AddLog(std::to_string(moved_) + " virus found.", "");
         else
             log_->AddLog("Virus not found.", "");
-        log_->AddLog("Manifest", manifestPath_);
+        log_->AddLog("Manifest", recorder_.Path());
         if (interrupted) log_->AddLog("Scan interrupted", "");
         log_->AddLog("Scan finish.", "");
         FlushActionLog(sys_, *log_);
     }
-    int code = !walked || interrupted || actionFailed_ ? kExitFailed
-               : c.findings > 0                        ? kExitFound
-                                                       : kExitNothingFound;
+    int code = !walked || interrupted || actionFailed_ || recorder_.Failed() ? kExitFailed
+               : c.findings > 0                                              ? kExitFound
+                                                                             : kExitNothingFound;
     if (keepJson_ && !WriteJson(roots, c, ms, code)) code = kExitFailed;
     SummaryEvent(roots, c, code);
     return code;
@@ -420,6 +331,7 @@ namespace {
 
 int Dispatch(const ScanOptions& o, ScanServices& sys) {
     if (!o.undo.empty()) return RunUndo(sys, sys.Files.FullPath(o.undo));
+    if (o.sweep) return RunSweep(sys, o);
     if (o.profiles && o.allUsers)
         ShowAllUsersProfiles(sys);
     else if (o.profiles)

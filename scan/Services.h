@@ -21,8 +21,9 @@ struct ScanServices {
     plat::Clock& Clock;
     plat::Console& Console;
     plat::EventLog& Events;  // the run's summary, its findings, moves and repairs
-    // --all-users: the local users (HKEY_LOCAL_MACHINE's profile list, in the
-    // 64-bit view) and their hives.
+    // HKEY_LOCAL_MACHINE, read only, in its 64-bit view where there is one:
+    // the install folders, and for --all-users the local users (the profile
+    // list); their hives.
     plat::Registry& LocalMachine;
     plat::HiveLoader& Hives;
 

@@ -220,6 +220,10 @@ bool MemoryFiles::Blocked(const Node* node) const {
     return false;
 }
 
+bool MemoryFiles::WriteDenied(const Node* folder) const {
+    return folder && denyWriteIn_.count(KeyOf(folder)) > 0;
+}
+
 bool MemoryFiles::IsLocked(const std::string& path) const {
     const Node* node = Find(path, true, PathRule::Exact);
     for (const auto& lock : locks_)
@@ -325,6 +329,7 @@ IoResult MemoryFiles::Info(const std::string& path, FileInfo& info) {
 IoResult MemoryFiles::SetAttributes(const std::string& path, std::uint32_t attributes) {
     Node* n = Find(path, false);
     if (!n) return Fail(IoStatus::NotFound, kNoFile);
+    if (WriteDenied(n->parent)) return Fail(IoStatus::AccessDenied, kDenied);
     n->attributes = attributes & ~(kAttrDirectory | kAttrReparsePoint);
     return IoResult();
 }
@@ -399,7 +404,8 @@ IoResult MemoryFiles::WriteFile(const std::string& path, const std::string& byte
     const Slot slot = SlotOf(path);
     Node* n = slot.node;
     if (!slot.parent) return Fail(IoStatus::NotFound, kNoPath);
-    if (Has(failWrite_, path, n)) return Fail(IoStatus::AccessDenied, kDenied);
+    if (Has(failWrite_, path, n) || WriteDenied(slot.parent))
+        return Fail(IoStatus::AccessDenied, kDenied);
     if (n) {
         if (!replace) return Fail(IoStatus::Exists, "The file exists.");
         if (n->isDir || (n->attributes & kAttrReadOnly))
@@ -417,7 +423,8 @@ IoResult MemoryFiles::AppendLine(const std::string& path, const std::string& byt
     const Slot slot = SlotOf(path);
     Node* n = slot.node;
     if (!slot.parent) return Fail(IoStatus::NotFound, kNoPath);
-    if (Has(failWrite_, path, n)) return Fail(IoStatus::AccessDenied, kDenied);
+    if (Has(failWrite_, path, n) || WriteDenied(slot.parent))
+        return Fail(IoStatus::AccessDenied, kDenied);
     if (n && (n->isDir || (n->attributes & kAttrReadOnly)))
         return Fail(IoStatus::AccessDenied, kDenied);
     if (n && Blocked(n)) return Fail(IoStatus::Locked, kInUse);
@@ -430,13 +437,14 @@ IoResult MemoryFiles::AppendLine(const std::string& path, const std::string& byt
 
 bool MemoryFiles::CanAppend(const std::string& path) {
     const Slot slot = SlotOf(path);
-    if (!slot.parent || Has(failWrite_, path, slot.node)) return false;
+    if (!slot.parent || Has(failWrite_, path, slot.node) || WriteDenied(slot.parent)) return false;
     return !(slot.node && (slot.node->isDir || Blocked(slot.node)));
 }
 
 IoResult MemoryFiles::CreateDirs(const std::string& path) {
     if (DirExists(path)) return IoResult();
-    if (Has(failWrite_, path, nullptr)) return Fail(IoStatus::AccessDenied, kDenied);
+    if (Has(failWrite_, path, nullptr) || WriteDenied(SlotOf(path).parent))
+        return Fail(IoStatus::AccessDenied, kDenied);
     if (Find(path, true))
         return Fail(IoStatus::Exists, "Cannot create a file when that file already exists.");
     AddDir(FullPath(path));
@@ -447,7 +455,7 @@ IoResult MemoryFiles::Delete(const std::string& path) {
     Node* n = Find(path, false);
     if (!n || n->isDir) return Fail(IoStatus::NotFound, kNoFile);
     if (Blocked(n)) return Fail(IoStatus::Locked, kInUse);
-    if (Has(failDelete_, path, n) || (n->attributes & kAttrReadOnly))
+    if (Has(failDelete_, path, n) || (n->attributes & kAttrReadOnly) || WriteDenied(n->parent))
         return Fail(IoStatus::AccessDenied, kDenied);
     Remove(n);
     return IoResult();
@@ -462,6 +470,7 @@ IoResult MemoryFiles::Move(const std::string& from, const std::string& to, bool 
     Node* parent = slot.parent;
     const std::string& name = slot.name;
     if (!parent) return Fail(IoStatus::NotFound, kNoPath);
+    if (WriteDenied(n->parent) || WriteDenied(parent)) return Fail(IoStatus::AccessDenied, kDenied);
     if (slot.node && slot.node != n) {
         Node* target = slot.node;
         if (!replace)
@@ -477,6 +486,40 @@ IoResult MemoryFiles::Move(const std::string& from, const std::string& to, bool 
     n->parent = parent;
     parent->children[text::UpperAscii(name)] = std::move(moving);
     if (onMove) onMove(from, to);
+    return IoResult();
+}
+
+IoResult MemoryFiles::Replace(const std::string& target, const std::string& replacement,
+                              const std::string& backup) {
+    Node* old = Find(target, false);
+    Node* repl = Find(replacement, false);
+    if (!old || old->isDir || !repl || repl->isDir) return Fail(IoStatus::NotFound, kNoFile);
+    const Slot aside = SlotOf(backup);
+    if (repl->parent != old->parent || aside.parent != old->parent)
+        return Fail(IoStatus::Failed, "The files are not in one folder.");
+    if (aside.node) return Fail(IoStatus::Exists, "The file exists.");
+    if (WriteDenied(old->parent)) return Fail(IoStatus::AccessDenied, kDenied);
+    if (Blocked(old) || Blocked(repl)) return Fail(IoStatus::Locked, kInUse);
+    if (Has(failRename_, target, old) || Has(failDelete_, target, old))
+        return Fail(IoStatus::AccessDenied, kDenied);
+    // The old file keeps its node (its identity and attributes) under the
+    // backup name; the replacement takes the target's name and attributes.
+    Node* folder = old->parent;
+    const std::string targetName = old->name;
+    std::unique_ptr<Node> oldNode = std::move(folder->children[text::UpperAscii(old->name)]);
+    folder->children.erase(text::UpperAscii(old->name));
+    std::unique_ptr<Node> newNode = std::move(folder->children[text::UpperAscii(repl->name)]);
+    folder->children.erase(text::UpperAscii(repl->name));
+    oldNode->name = aside.name;
+    newNode->name = targetName;
+    newNode->attributes = oldNode->attributes;
+    newNode->seq = oldNode->seq;  // listed where the old file was
+    folder->children[text::UpperAscii(aside.name)] = std::move(oldNode);
+    folder->children[text::UpperAscii(targetName)] = std::move(newNode);
+    if (onMove) {
+        onMove(target, backup);
+        onMove(replacement, target);
+    }
     return IoResult();
 }
 

@@ -44,6 +44,10 @@ public:
     void FailDelete(const std::string& path) { failDelete_.insert(Key(path)); }
     // Writing, appending and creating there fail, as for lack of rights.
     void FailWrite(const std::string& path) { failWrite_.insert(Key(path)); }
+    // Nothing in the folder may be created, written, renamed, deleted or
+    // have its attributes changed, as in a program folder for a standard
+    // user; reading and listing work.
+    void DenyWriteIn(const std::string& folder) { denyWriteIn_.insert(Key(folder)); }
     void FailRename(const std::string& path) { failRename_.insert(Key(path)); }
     // Another program holds the file open without sharing: every open,
     // read, write, delete and rename of it fails.
@@ -96,6 +100,8 @@ public:
     IoResult CreateDirs(const std::string& path) override;
     IoResult Delete(const std::string& path) override;
     IoResult Move(const std::string& from, const std::string& to, bool replace) override;
+    IoResult Replace(const std::string& target, const std::string& replacement,
+                     const std::string& backup) override;
     FileLock OpenDenyWrite(const std::string& path) override;
     // Text is kept as given: the tests see the UTF-8 they wrote.
     std::string EncodeText(const std::string& utf8) override { return utf8; }
@@ -132,11 +138,13 @@ private:
     std::string KeyOf(const Node* node) const;
     bool Has(const std::set<std::string>& faults, const std::string& path, const Node* node) const;
     bool Blocked(const Node* node) const;
+    // The folder is one that DenyWriteIn named.
+    bool WriteDenied(const Node* folder) const;
 
     PathRule rule_;
     std::unique_ptr<Node> top_;  // holds the drive and share roots
     std::set<std::string> failDelete_, failWrite_, failRename_, held_, denyList_, vanish_,
-        lockListed_;
+        lockListed_, denyWriteIn_;
     std::map<std::string, int> breakAfter_;
     std::map<std::intptr_t, const Node*> locks_;
     std::intptr_t nextHandle_ = 1;

@@ -44,8 +44,45 @@ public:
         node_->values.push_back({name, {ValueType::Dword, std::to_string(v)}});
         return true;
     }
+    std::vector<RegValueInfo> Values() override {
+        if (broken_) throw Error("Cannot list the values of \"" + path_ + "\". " + kDeletedKey);
+        std::vector<RegValueInfo> out;
+        for (const auto& [valueName, value] : node_->values) {
+            const ValueType t = value.first;
+            out.push_back({valueName, t == ValueType::Sz         ? RegType::Text
+                                      : t == ValueType::ExpandSz ? RegType::ExpandText
+                                      : t == ValueType::Dword    ? RegType::Int
+                                                                 : RegType::Other});
+        }
+        return out;
+    }
+    bool WriteText(const std::string& name, const std::string& text, bool expand) override {
+        if (!forWriting_ || readOnly_ || broken_ || (failWrite_ && failWrite_(path_, name)))
+            return false;
+        const std::pair<ValueType, std::string> v{expand ? ValueType::ExpandSz : ValueType::Sz,
+                                                  text};
+        if (auto* value = Find(name))
+            *value = v;
+        else
+            node_->values.push_back({name, v});
+        return true;
+    }
+    bool DeleteValue(const std::string& name) override {
+        if (!forWriting_ || readOnly_ || broken_ || (failWrite_ && failWrite_(path_, name)))
+            return false;
+        auto& values = node_->values;
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            if (text::UpperAscii(it->first) == text::UpperAscii(name)) {
+                values.erase(it);
+                break;
+            }
+        }
+        return true;
+    }
     bool readOnly_ = false;
     bool broken_ = false;
+    bool forWriting_ = false;  // opened with create, as the real key is opened for writing
+    std::function<bool(const std::string& key, const std::string& name)> failWrite_;
 
 private:
     std::pair<ValueType, std::string>* Find(const std::string& name) {
@@ -112,6 +149,8 @@ std::unique_ptr<RegKey> MemoryRegistry::OpenKey(const std::string& path, bool cr
     auto key = std::make_unique<MemoryKey>(node, path);
     key->readOnly_ = readOnly;
     key->broken_ = broken_.count(Upper(path)) > 0;
+    key->failWrite_ = failValueWrite;
+    key->forWriting_ = create;
     return key;
 }
 

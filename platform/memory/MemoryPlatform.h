@@ -38,6 +38,9 @@ public:
     void FailAfterOpen(const std::string& path) { broken_.insert(Upper(path)); }
     std::optional<std::pair<ValueType, std::string>> Value(const std::string& keyPath,
                                                            const std::string& name);
+    // Asked before each value is written or deleted: true makes that write
+    // fail, as when the key is taken away meanwhile.
+    std::function<bool(const std::string& key, const std::string& name)> failValueWrite;
 
     bool KeyExists(const std::string& path) override;
     std::unique_ptr<RegKey> OpenKey(const std::string& path, bool create) override;

@@ -57,24 +57,30 @@ class Reader : public FileReader {
 public:
     Reader(FileHandle file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
     std::uint64_t Size() const override { return size_; }
+    // Reads into the result itself, up to the size the file had when it was
+    // opened: no extra call to find its end.
     IoResult Read(std::uint64_t offset, std::size_t max, std::string& bytes) override {
-        bytes.clear();
-        std::string buf(std::min<std::size_t>(max, 1u << 20), '\0');
-        while (bytes.size() < max) {
+        const std::uint64_t left = offset < size_ ? size_ - offset : 0;
+        bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(max, left)));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
             // An offset of its own for each read: no shared file pointer.
             OVERLAPPED at = {};
-            const std::uint64_t pos = offset + bytes.size();
+            const std::uint64_t pos = offset + done;
             at.Offset = static_cast<DWORD>(pos);
             at.OffsetHigh = static_cast<DWORD>(pos >> 32);
-            const DWORD want = static_cast<DWORD>(std::min(buf.size(), max - bytes.size()));
+            const DWORD want =
+                static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
             DWORD got = 0;
-            if (!ReadFile(file_.Get(), buf.data(), want, &got, &at)) {
+            if (!ReadFile(file_.Get(), bytes.data() + done, want, &got, &at)) {
                 if (GetLastError() == ERROR_HANDLE_EOF) break;
+                bytes.clear();
                 return LastError();
             }
             if (got == 0) break;
-            bytes.append(buf.data(), got);
+            done += got;
         }
+        bytes.resize(done);
         return IoResult();
     }
 
@@ -205,7 +211,8 @@ std::string CurrentDir() {
 }  // namespace
 
 std::wstring Win32Files::Api(const std::string& path) const {
-    return rule_ == PathRule::Exact ? ExtendedPath(path) : ApiPath(path);
+    if (rule_ != PathRule::Exact) return ApiPath(path);
+    return ReadsTheSameUnprefixed(path) ? Widen(path) : ExtendedPath(path);
 }
 
 std::string Win32Files::FullPath(const std::string& path) {
@@ -446,6 +453,43 @@ IoResult Win32Files::Move(const std::string& from, const std::string& to, bool r
     if (!MoveFileExW(Api(from).c_str(), Api(to).c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0))
         return LastError();
     return IoResult();
+}
+
+IoResult Win32Files::Replace(const std::string& target, const std::string& replacement,
+                             const std::string& backup) {
+    const std::wstring t = Api(target), r = Api(replacement), b = Api(backup);
+    // ReplaceFileW would put the old file over a backup of that name.
+    if (GetFileAttributesW(b.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return FromError(ERROR_FILE_EXISTS);
+    const DWORD attributes = GetFileAttributesW(t.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+    // ReplaceFileW refuses a read-only target: the attribute is cleared for
+    // the replace and put back on both files after it.
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly && !SetFileAttributesW(t.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
+        return LastError();
+    if (ReplaceFileW(t.c_str(), r.c_str(), b.c_str(), 0, nullptr, nullptr)) {
+        // The new file takes the old one's attributes (a file just written
+        // has the archive bit alone); the backup keeps them.
+        if (attributes & ~(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL))
+            SetFileAttributesW(t.c_str(), attributes);
+        if (readOnly) SetFileAttributesW(b.c_str(), attributes);
+        return IoResult();
+    }
+    const DWORD code = GetLastError();
+    // The old file went to the backup name and the new one could not follow:
+    // the old file comes back.
+    if (code == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveFileExW(b.c_str(), t.c_str(), 0);
+    if (readOnly) SetFileAttributesW(t.c_str(), attributes);
+    if (code != ERROR_UNABLE_TO_REMOVE_REPLACED && code != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+        code != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+        return FromError(code);
+    // These say only that a step failed: the target's own open tells why (a
+    // program holding it, or no right to it).
+    FileHandle probe(CreateFileW(t.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe.Valid()) return LastError();
+    return FromError(code);
 }
 
 FileLock Win32Files::OpenDenyWrite(const std::string& path) {

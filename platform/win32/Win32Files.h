@@ -28,6 +28,8 @@ public:
     IoResult CreateDirs(const std::string& path) override;
     IoResult Delete(const std::string& path) override;
     IoResult Move(const std::string& from, const std::string& to, bool replace) override;
+    IoResult Replace(const std::string& target, const std::string& replacement,
+                     const std::string& backup) override;
     FileLock OpenDenyWrite(const std::string& path) override;
     std::string EncodeText(const std::string& utf8) override;
     std::string DecodeText(const std::string& bytes) override;
@@ -41,7 +43,8 @@ protected:
     bool CloseLock(std::intptr_t handle) override;
 
 private:
-    // The path as this rule passes it to the API.
+    // The path as this rule passes it to the API: the exact rule passes the
+    // \\?\ form wherever Windows would read the path otherwise.
     std::wstring Api(const std::string& path) const;
     PathRule rule_;
 };

@@ -14,8 +14,9 @@ namespace plat::win32 {
 
 class Win32Registry : public Registry {
 public:
-    // view: 0 for the program's own registry view, KEY_WOW64_64KEY for the
-    // 64-bit one whatever the program's bitness.
+    // view: 0, or KEY_WOW64_64KEY / KEY_WOW64_32KEY for one view of
+    // HKEY_LOCAL_MACHINE\SOFTWARE whatever this program's own is (DeleteKey
+    // stays in the program's own view).
     explicit Win32Registry(HKEY root, REGSAM view = 0) : root_(root), view_(view) {}
     bool KeyExists(const std::string& path) override;
     std::unique_ptr<RegKey> OpenKey(const std::string& path, bool create) override;

@@ -71,9 +71,43 @@ public:
                               reinterpret_cast<const BYTE*>(&v), sizeof v) == ERROR_SUCCESS;
     }
 
+    std::vector<RegValueInfo> Values() override {
+        std::vector<RegValueInfo> values;
+        // A value name has at most 16,383 characters.
+        std::wstring buf(16384, L'\0');
+        for (DWORD i = 0;; ++i) {
+            DWORD len = static_cast<DWORD>(buf.size()), type = 0;
+            const LONG rc =
+                RegEnumValueW(key_.Get(), i, buf.data(), &len, nullptr, &type, nullptr, nullptr);
+            if (rc == ERROR_NO_MORE_ITEMS) break;
+            if (rc != ERROR_SUCCESS) ThrowListError(rc, "values");
+            RegValueInfo v;
+            v.name = Narrow(std::wstring(buf.data(), len));
+            v.type = type == REG_SZ          ? RegType::Text
+                     : type == REG_EXPAND_SZ ? RegType::ExpandText
+                     : type == REG_DWORD     ? RegType::Int
+                                             : RegType::Other;
+            values.push_back(std::move(v));
+        }
+        return values;
+    }
+
+    bool WriteText(const std::string& name, const std::string& value, bool expand) override {
+        const std::wstring w = Widen(value);
+        return RegSetValueExW(key_.Get(), Widen(name).c_str(), 0, expand ? REG_EXPAND_SZ : REG_SZ,
+                              reinterpret_cast<const BYTE*>(w.c_str()),
+                              static_cast<DWORD>((w.size() + 1) * sizeof(wchar_t))) ==
+               ERROR_SUCCESS;
+    }
+
+    bool DeleteValue(const std::string& name) override {
+        const LONG rc = RegDeleteValueW(key_.Get(), Widen(name).c_str());
+        return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+    }
+
 private:
-    [[noreturn]] void ThrowListError(LONG rc) const {
-        throw Error("Cannot list the sub-keys of \"" + path_ + "\". " +
+    [[noreturn]] void ThrowListError(LONG rc, const char* what = "sub-keys") const {
+        throw Error(std::string("Cannot list the ") + what + " of \"" + path_ + "\". " +
                     ErrorText(static_cast<unsigned long>(rc)));
     }
     [[noreturn]] void ThrowReadError(const std::string& name, LONG rc) const {

@@ -18,13 +18,14 @@ int wmain(int argc, wchar_t** argv) {
     // Every operation on a file found uses the exact path its listing gave.
     plat::win32::Win32Files files(plat::PathRule::Exact);
     plat::win32::Win32Registry currentUser(HKEY_CURRENT_USER);
+    // Read only, for the install folders: the 64-bit view, where a 32-bit
+    // program finds a 64-bit AutoCAD, and a 32-bit install below WOW6432Node.
+    plat::win32::Win32Registry localMachine(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
     plat::win32::Win32Environment env;
     plat::win32::Win32Shell shell;
     plat::win32::Win32Clock clock;
     plat::win32::Win32Console console;
     plat::win32::Win32EventLog events;
-    // The profile list is the system's: the 64-bit view also for the 32-bit build.
-    plat::win32::Win32Registry localMachine(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
     plat::win32::Win32HiveLoader hives;
     scan::ScanServices sys{files,   currentUser, env,          shell, clock,
                            console, events,      localMachine, hives};

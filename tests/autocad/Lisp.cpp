@@ -27,9 +27,24 @@ bool IsInteger(const std::string& token) {
 }
 
 const std::set<std::string> kBuiltins = {
-    "NOT",       "NUMBERP",   ">",        "<",      "=",      "PRINC",          "PRINT",
-    "PRIN1",     "STRCAT",    "FINDFILE", "GETVAR", "SETVAR", "VL-FILE-DELETE", "LOAD",
-    "VL-BB-SET", "VL-BB-REF",
+    "NOT",
+    "NUMBERP",
+    ">",
+    "<",
+    "=",
+    "PRINC",
+    "PRINT",
+    "PRIN1",
+    "STRCAT",
+    "FINDFILE",
+    "GETVAR",
+    "SETVAR",
+    "VL-FILE-DELETE",
+    "LOAD",
+    "VL-BB-SET",
+    "VL-BB-REF",
+    "VL-FILE-COPY",
+    "VL-LIST->STRING",
 };
 
 const std::set<std::string> kSpecialForms = {"QUOTE", "SETQ",  "IF",      "AND",  "OR",
@@ -489,6 +504,21 @@ Value Interpreter::Builtin(const std::string& name, const std::vector<Value>& ar
             throw Error("LOAD failed: " + Prin1(args[0]));
         }
         return EvalText(*text);
+    }
+    if (name == "VL-LIST->STRING") {
+        Arity(args, 1, 1);
+        std::string out;
+        for (const Value& c : Items(args[0])) {
+            if (c.kind != Value::Kind::Int) throw Error(BadArgument("fixnump", c));
+            out += static_cast<char>(c.num);
+        }
+        return Value::Str(out);
+    }
+    if (name == "VL-FILE-COPY") {
+        Arity(args, 2, 3);
+        const std::optional<long long> copied =
+            host_.CopyFile(NeedString(args[0]), NeedString(args[1]));
+        return copied ? Value::Int(*copied) : Value();
     }
     if (name == "VL-BB-SET") {
         Arity(args, 2, 2);

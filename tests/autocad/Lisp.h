@@ -79,6 +79,11 @@ public:
     virtual Value SetVar(const std::string& name, const Value& v) = 0;
     // The text of the file that (load name) loads; nullopt when none is found.
     virtual std::optional<std::string> LoadText(const std::string& name) = 0;
+    // vl-file-copy: the bytes copied, nullopt when nothing was (a target that
+    // exists is never written over).
+    virtual std::optional<long long> CopyFile(const std::string&, const std::string&) {
+        return std::nullopt;
+    }
 };
 
 using Namespace = std::map<std::string, Value>;

@@ -82,6 +82,7 @@ Drawing Session::Open(const std::string& drawingPath) {
         LoadStartupFile(year + "doc", programOnly, ns);
         LoadStartupFile("acaddoc", false, ns);
         LoadStartupFile("acad.mnl", false, ns);
+        for (const std::string& menu : profile_.menus) LoadStartupFile(menu + ".mnl", false, ns);
     } catch (const lisp::Hang&) {
         d.hung = hung_ = true;
     }
@@ -179,6 +180,17 @@ bool Session::DeleteFile(const std::string& path) {
     if (!files_.FileExists(full) || !files_.Delete(full).Ok()) return false;
     deleted_.push_back(full);
     return true;
+}
+
+std::optional<long long> Session::CopyFile(const std::string& from, const std::string& to) {
+    const std::string source = IsAbsolute(from) ? from : Join(profile_.startIn, from);
+    const std::string target = IsAbsolute(to) ? to : Join(profile_.startIn, to);
+    std::string bytes;
+    if (files_.Kind(target) != plat::PathKind::None ||
+        !files_.ReadHead(source, 64u * 1024 * 1024, bytes).Ok() ||
+        !files_.WriteFile(target, bytes, false).Ok())
+        return std::nullopt;
+    return static_cast<long long>(bytes.size());
 }
 
 lisp::Value Session::GetVar(const std::string& name) {

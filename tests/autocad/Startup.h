@@ -6,6 +6,8 @@
 //   acad<year>doc  every drawing
 //   acaddoc        every drawing
 //   acad.mnl       every drawing (with the menu)
+//   <menu>.mnl     every drawing, for each other menu loaded (Express
+//                  Tools' acetmain.mnl, which loads acetauto.lsp)
 // each found by the library search: the current folder, the drawing's folder,
 // the support file search path in its order, the program folder. A start-up
 // name, and a (load "name") without an extension, stands for name.lsp,
@@ -42,6 +44,9 @@ struct Profile {
     std::vector<std::string> supportPath;  // the support file search path, in order
     std::string startIn;                   // the current folder
     int acadLspAsDoc = 0;                  // the system variable ACADLSPASDOC
+    // The other menus loaded besides acad's, in order ("acetmain"): their
+    // .mnl files are found by the library search too.
+    std::vector<std::string> menus;
 };
 
 // From 2013 SP1 on, acad<year>.lsp and acad<year>doc.lsp are taken only from
@@ -86,6 +91,9 @@ private:
     lisp::Value GetVar(const std::string& name) override;
     lisp::Value SetVar(const std::string& name, const lisp::Value& v) override;
     std::optional<std::string> LoadText(const std::string& name) override;
+    // Into the current folder (the Start-in folder) when the target names no
+    // folder; never over a file that is there.
+    std::optional<long long> CopyFile(const std::string& from, const std::string& to) override;
 
     plat::Files& files_;
     Profile profile_;

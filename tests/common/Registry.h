@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "discovery/RegistryWalk.h"
 #include "settings/Options.h"
@@ -13,13 +14,19 @@ namespace e2e {
 
 // HKEY_CURRENT_USER unless told.
 struct Registry {
+    // view: KEY_WOW64_64KEY or KEY_WOW64_32KEY for one view of HKLM\SOFTWARE.
     static void SetString(const std::string& key, const std::string& name, const std::string& value,
-                          DWORD type = REG_EXPAND_SZ);
+                          DWORD type = REG_EXPAND_SZ, HKEY root = HKEY_CURRENT_USER,
+                          REGSAM view = 0);
+    // A text value and its type (REG_SZ, REG_EXPAND_SZ); nullopt when missing.
+    static std::optional<std::pair<DWORD, std::string>> GetString(const std::string& key,
+                                                                  const std::string& name);
     static void SetDword(const std::string& key, const std::string& name, DWORD value,
                          HKEY root = HKEY_CURRENT_USER);
     static std::optional<DWORD> GetDword(const std::string& key, const std::string& name,
                                          HKEY root = HKEY_CURRENT_USER);
     static void DeleteTree(const std::string& key, HKEY root = HKEY_CURRENT_USER);
+    static void DeleteValue(const std::string& key, const std::string& name);
 
     // One profile as AutoCAD stores it (both values REG_EXPAND_SZ); profile is
     // "<release>\\<product>\\Profiles\\<name>" below kAutoCadKey.

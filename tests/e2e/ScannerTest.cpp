@@ -15,6 +15,7 @@
 #include "tests/common/Harness.h"
 #include "tests/common/LogRecords.h"
 #include "tests/common/ScanCases.h"
+#include "tests/common/ScanProcess.h"
 #include "tests/common/WineOnly.h"
 
 using namespace e2e;
@@ -36,23 +37,7 @@ const std::string kGif(
     "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
     35);
 
-struct Result {
-    DWORD code = static_cast<DWORD>(-1);
-    std::string raw;  // the bytes written to standard output
-    Lines lines;      // decoded from code page 936
-};
-
-// Runs TovraneScan.exe with its output in a pipe. Without a console of its
-// own the program writes code page 936.
-Result RunScan(const std::string& args, const std::string& workDir) {
-    Result r;
-    const Captured c = RunCapturing("\"" + BinDir() + "TovraneScan.exe\" " + args, workDir,
-                                    std::chrono::seconds(60));
-    r.code = c.code;
-    r.raw = c.output;
-    r.lines = text::SplitLines(FromGbk(r.raw));
-    return r;
-}
+using Result = ScanResult;
 
 DWORD Attributes(const std::string& path) {
     return GetFileAttributesW((L"\\\\?\\" + Widen(path)).c_str());

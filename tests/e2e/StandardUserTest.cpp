@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "log/LogFile.h"
 #include "platform/win32/Wide.h"
 #include "tests/common/Harness.h"
+#include "tests/common/ScanProcess.h"
 
 using namespace e2e;
 using plat::win32::Narrow;
@@ -100,4 +103,45 @@ TEST_F(StandardUser, NoWritableLogIsSaidOnce) {
     const std::vector<std::string> lines = ProtectAndStop();
     EXPECT_EQ(Count(lines, kNoLogMessage), 1u);
     EXPECT_EQ(Count(lines, "保护完成."), 1u);  // the commands still ran
+}
+
+// AutoCAD's program folder, made by the script and owned by root: the sweep
+// reads it and finds the virus there, but may not write it. Those files are
+// said to need an administrator and left as they are; the user's own files
+// are repaired.
+TEST_F(StandardUser, TheSweepLeavesTheProgramFolderToAnAdministrator) {
+    const std::string acad = "C:\\Program Files\\Autodesk\\AutoCAD 2024";
+    const std::string ai = acad + "\\Support\\ai_utils.lsp", logo = acad + "\\Help\\logo.gif";
+    const std::optional<std::string> aiBytes = ReadBytes(ai), logoBytes = ReadBytes(logo);
+    ASSERT_TRUE(aiBytes && logoBytes) << "the script makes AutoCAD's program folder";
+    const std::string user = TempFolder("tovrane-std-sweep");
+    const std::string mnl = "(defun ai_menu () 1)\r\n(princ)\r\n";
+    const std::string virus =
+        "(vl-file-copy (findfile \"acad.mnl\") (strcat (getvar \"dwgprefix\") \"acaddoc.lsp\"))";
+    ASSERT_TRUE(WriteBytes(user + "\\acad.mnl", mnl + virus + "\r\n"));
+    const std::string profile = "R24.3\\ACAD-7101:804\\Profiles\\<<未命名配置>>";
+    Registry::SeedProfile(profile, user + "\\acad", user + ";" + acad + "\\Support");
+    Registry::SetString("SOFTWARE\\Autodesk\\AutoCAD\\R24.3\\ACAD-7101:804", "Location", acad,
+                        REG_SZ, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY);
+
+    const ScanResult r = RunScan("--sweep --repair --manifest m.txt", user);
+    Registry::DeleteTree("SOFTWARE\\Autodesk", HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(r.code, 2u) << r.raw;
+    // The system's own words follow.
+    const auto has = [&](const std::string& start) {
+        return std::any_of(r.lines.begin(), r.lines.end(),
+                           [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(has("    not repaired: needs an administrator (its folder cannot be written: "))
+        << r.raw;
+    EXPECT_TRUE(
+        has("    not repaired: needs an administrator (it cannot be renamed to " + logo + "_: "))
+        << r.raw;
+    EXPECT_EQ(ReadBytes(ai), aiBytes);
+    EXPECT_EQ(ReadBytes(logo), logoBytes);
+    EXPECT_FALSE(ReadBytes(ai + ".tovrane-new"));
+    // The user's own file is repaired.
+    EXPECT_EQ(ReadBytes(user + "\\acad.mnl"), std::optional<std::string>(mnl + "\r\n"));
+    EXPECT_EQ(ReadBytes(user + "\\acad.mnl_"), std::optional<std::string>(mnl + virus + "\r\n"));
+    RemoveTree(user);
 }

@@ -24,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (o.help) return 0;
     if (!o.undo.empty() && (!o.paths.empty() || o.moveAside)) std::abort();
-    if (!o.manifest.empty() && !o.moveAside) std::abort();
-    if (o.undo.empty() && o.paths.empty() && !o.removable && !o.profiles) std::abort();
+    if (!o.manifest.empty() && !o.moveAside && !o.repair) std::abort();
+    if (o.undo.empty() && o.paths.empty() && !o.removable && !o.profiles && !o.sweep) std::abort();
+    if (o.repair && !o.sweep) std::abort();
+    if (o.sweep &&
+        (!o.paths.empty() || o.removable || o.moveAside || !o.json.empty() || !o.undo.empty()))
+        std::abort();
     return 0;
 }

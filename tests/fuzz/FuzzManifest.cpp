@@ -1,6 +1,7 @@
 // Manifests as anyone can write them, parsed and undone on the in-memory
 // platform: no crash, a manifest that parses formats back to the same one,
-// and undo renames only inside the manifest's roots, never onto a file.
+// and undo renames only inside the manifest's roots, never onto a file but
+// the very file a repair entry says the repair wrote.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -69,7 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plat::memory::MemoryHiveLoader hives;
     scan::ScanServices sys{files, registry, env, shell, clock, console, events, machine, hives};
     scan::RunScanner({"--undo", "C:\\m.txt"}, sys);
-    for (const std::string& path : taken)
-        if (files.Bytes(path).value_or("") != "taken") std::abort();  // never replaced
+    const std::string kTaken = "taken";
+    for (const std::string& path : taken) {
+        bool repairedThere = false;
+        for (const scan::ManifestEntry& e : m.entries)
+            repairedThere =
+                repairedThere || (e.kind == scan::ManifestEntry::Kind::Repaired && e.from == path &&
+                                  e.newSize == kTaken.size() && e.newCrc == scan::Crc32(kTaken));
+        if (!repairedThere && files.Bytes(path).value_or("") != kTaken) std::abort();
+    }
     return 0;
 }

@@ -274,3 +274,21 @@ TEST_F(CleanupFixture, RestoreAfterARestartScansFirst) {
     EXPECT_EQ(view.lines.back(), "已还原1个备份文件。");
     EXPECT_EQ(fs.Bytes(kUser + "\\acaddoc.lsp"), "(backup)");
 }
+
+// The quick kill goes through the profiles the report finds: AutoCAD LT
+// 2024's too.
+TEST_F(CleanupFixture, KillReachesTheFoldersOfAnAutoCadLtProfile) {
+    const std::string lt =
+        "C:\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD LT 2024\\R30\\chs\\support";
+    const std::string p =
+        std::string(kAutoCadLtKey) + "\\R30\\ACADLT-7107:804\\Profiles\\<<未命名配置>>";
+    reg.SetValue(p + "\\General Configuration", "MenuFile", plat::memory::ValueType::ExpandSz,
+                 lt + "\\acadlt");
+    reg.SetValue(p + "\\General", "ACAD", plat::memory::ValueType::ExpandSz, lt);
+    fs.AddFile(lt + "\\acaddoc.lsp", "(virus)");
+    Kill();
+    EXPECT_EQ(fs.Bytes(lt + "\\acaddoc.lsp_"), "(virus)");
+    EXPECT_NE(
+        std::find(view.lines.begin(), view.lines.end(), "发现并处理文件:" + lt + "\\acaddoc.lsp"),
+        view.lines.end());
+}

@@ -2,6 +2,8 @@
 // run on: links followed by every operation, circles of links, the rules.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/Paths.h"
 #include "platform/memory/MemoryFiles.h"
 
@@ -97,4 +99,76 @@ TEST(MemoryFiles, EachPathRuleNamesItsOwnEntry) {
         EXPECT_EQ(fs.Bytes(exact ? "D:\\o\\a\\acad.lsp" : "D:\\o\\a.\\acad.lsp"),
                   exact ? "" : "(virus)");
     }
+}
+
+// The fake's replace as the real one does it: the new bytes under the old
+// name with the old attributes, the old file at the backup; refused whole
+// while another program holds the file, in a folder the user may not write,
+// or onto a backup name that is taken.
+TEST(MemoryFiles, ReplaceKeepsTheOldFileAtItsBackupOrChangesNothing) {
+    using plat::IoStatus;
+    const std::uint32_t guarded = plat::kAttrHidden | plat::kAttrReadOnly;
+    struct Case {
+        const char* name;
+        std::function<void(plat::memory::MemoryFiles&, std::vector<plat::FileLock>&)> set;
+        IoStatus status;
+    };
+    const std::vector<Case> cases = {
+        {"plain", [](auto&, auto&) {}, IoStatus::Ok},
+        {"held", [](auto& fs, auto& locks) { locks.push_back(fs.OpenDenyWrite("C:\\s\\a.lsp")); },
+         IoStatus::Locked},
+        {"program folder", [](auto& fs, auto&) { fs.DenyWriteIn("C:\\s"); },
+         IoStatus::AccessDenied},
+        {"backup taken", [](auto& fs, auto&) { fs.AddFile("C:\\s\\a.lsp_", "older"); },
+         IoStatus::Exists},
+    };
+    for (const Case& c : cases) {
+        plat::memory::MemoryFiles fs(PathRule::Exact);
+        fs.AddFile("C:\\s\\a.lsp", "old");
+        fs.SetAttributesOf("C:\\s\\a.lsp", guarded);
+        fs.AddFile("C:\\s\\a.lsp.new", "new");
+        std::vector<plat::FileLock> locks;
+        c.set(fs, locks);
+        EXPECT_EQ(fs.Replace("C:\\s\\a.lsp", "C:\\s\\a.lsp.new", "C:\\s\\a.lsp_").status, c.status)
+            << c.name;
+        const bool done = c.status == IoStatus::Ok;
+        EXPECT_EQ(fs.Bytes("C:\\s\\a.lsp"), done ? "new" : "old") << c.name;
+        EXPECT_EQ(fs.AttributesOf("C:\\s\\a.lsp"), guarded) << c.name;
+        EXPECT_EQ(fs.Bytes("C:\\s\\a.lsp.new").has_value(), !done) << c.name;
+        if (done) EXPECT_EQ(fs.AttributesOf("C:\\s\\a.lsp_"), guarded);
+        if (done) EXPECT_EQ(fs.Bytes("C:\\s\\a.lsp_"), "old");
+    }
+}
+
+TEST(MemoryFiles, AFolderTheUserMayNotWriteIsReadButNotChanged) {
+    plat::memory::MemoryFiles fs(PathRule::Exact);
+    fs.AddFile("C:\\Program Files\\acad\\a.lsp", "x");
+    fs.DenyWriteIn("C:\\Program Files\\acad");
+    const std::string a = "C:\\Program Files\\acad\\a.lsp";
+    std::string bytes;
+    EXPECT_TRUE(fs.ReadHead(a, 10, bytes).Ok());
+    EXPECT_EQ(fs.WriteFile(a + ".new", "y", false).status, plat::IoStatus::AccessDenied);
+    EXPECT_EQ(fs.Move(a, a + "_", false).status, plat::IoStatus::AccessDenied);
+    EXPECT_EQ(fs.Delete(a).status, plat::IoStatus::AccessDenied);
+    EXPECT_EQ(fs.SetAttributes(a, plat::kAttrHidden).status, plat::IoStatus::AccessDenied);
+    // Below it, another folder is writable as it may be on Windows.
+    fs.AddDir("C:\\Program Files\\acad\\sub");
+    EXPECT_TRUE(fs.WriteFile("C:\\Program Files\\acad\\sub\\b", "y", false).Ok());
+}
+
+// The exact rule skips the \\?\ prefix only where Windows reads the path the
+// same without it.
+TEST(Paths, ReadTheSameWithoutThePrefix) {
+    for (const char* same : {"C:\\a\\acad.lsp", "D:\\工程\\一号楼\\acaddoc.lsp", "C:\\",
+                             "C:\\Program Files (x86)\\AutoCAD 2024\\Support", "C:\\a b\\.lsp"})
+        EXPECT_TRUE(plat::ReadsTheSameUnprefixed(same)) << same;
+    const std::string longPath = "C:\\" + std::string(250, 'a');
+    for (const std::string& other :
+         {std::string("C:\\a.\\acad.lsp"), std::string("C:\\b \\acad.lsp"),
+          std::string("C:\\a\\acad.lsp."), std::string("C:\\a\\..\\b"), std::string("C:\\a\\.\\b"),
+          std::string("C:\\a\\\\b"), std::string("C:\\a/b"), std::string("C:\\a\\nul.txt"),
+          std::string("C:\\a\\COM1"), std::string("C:\\a\\COM\xC2\xB9.txt"),
+          std::string("C:\\a\\x:y"), std::string("\\\\srv\\share\\a"), std::string("a\\b"),
+          longPath})
+        EXPECT_FALSE(plat::ReadsTheSameUnprefixed(other)) << other;
 }

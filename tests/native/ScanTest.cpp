@@ -329,3 +329,42 @@ TEST_F(ScanFixture, GuardCatalogueFollowsAutoKill) {
     const std::string& mnl = Installs()[0].GuardAcadMnl.Content;
     EXPECT_EQ(mnl.substr(mnl.size() - 12), "(cleanvirus)");
 }
+
+// AutoCAD LT runs AutoLISP from LT 2024 (R30) on: those profiles follow
+// AutoCAD's in the report, as profiles like any other, named by their
+// version folder; their menu file names the support folder by its folder
+// alone. Older LT releases are not taken.
+TEST_F(ScanFixture, AutoCadLtProfilesFrom2024FollowAutoCadsOlderOnesAreNotTaken) {
+    const auto addLt = [&](const std::string& release, const std::string& product,
+                           const std::string& folder) {
+        const std::string p = std::string(kAutoCadLtKey) + "\\" + release + "\\" + product +
+                              "\\Profiles\\<<未命名配置>>";
+        reg.SetValue(p + "\\General Configuration", "MenuFile", ValueType::ExpandSz,
+                     folder + "\\acadlt");
+        reg.SetValue(p + "\\General", "ACAD", ValueType::ExpandSz,
+                     folder + ";C:\\Program Files\\Autodesk\\AutoCAD LT 2024\\Support");
+    };
+    const std::string lt2024 =
+        "C:\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD LT 2024\\R30\\chs\\support";
+    addLt("R29", "ACADLT-5107:804",
+          "C:\\Users\\张工\\AppData\\Roaming\\Autodesk\\AutoCAD LT "
+          "2023\\R29\\chs\\support");
+    addLt("R30", "ACADLT-7107:804", lt2024);
+    AddProfile("R18.0", "ACAD-8001:804", "<<未命名配置>>", kMenu2010, kAcad2010);
+    Scan();
+    ASSERT_EQ(session.State.InstallCount, 2);
+    const TCADInstallInf& lt = Installs()[1];
+    EXPECT_TRUE(lt.Lt);
+    EXPECT_FALSE(Installs()[0].Lt);
+    EXPECT_EQ(lt.ReleaseKey, "R30");
+    EXPECT_EQ(lt.SupportDir, lt2024);
+    EXPECT_EQ(lt.VersionYear, "2024");
+    EXPECT_EQ(ProfileKey(lt),
+              "Software\\Autodesk\\AutoCAD LT\\R30\\ACADLT-7107:804\\Profiles\\<<未命名配置>>");
+    EXPECT_EQ(view.lines,
+              (Lines{"本机的AutoCAD配置如下:", "AutoCAD版本\t配置名称",
+                     "AUTOCAD 2010\t<<未命名配置>>", "AUTOCAD LT 2024\t<<未命名配置>>", ""}));
+    EXPECT_EQ(LtReleaseYear("R30"), 2024);
+    EXPECT_EQ(LtReleaseYear("R24.3"), 0);
+    EXPECT_EQ(LtReleaseYear("Recent"), 0);
+}

@@ -102,14 +102,6 @@ TEST_F(ScanEvents, FindingsBeyondTheCapAreCountedInTheSummaryOnly) {
     EXPECT_EQ(got.back()[8], std::to_string(events::kListCap));  // with an event each
 }
 
-TEST_F(ScanEvents, RepairsReportEachChange) {
-    scan::ReportRepaired(sys, "<<未命名配置>>", "SECURELOAD", "0", "1");
-    scan::ReportRepairFailed(sys, "<<未命名配置>>", "ACADLSPASDOC", "Access is denied.");
-    EXPECT_EQ(Taken(), (std::vector<Lines>{
-                           {"1120", "<<未命名配置>>", "SECURELOAD", "0", "1"},
-                           {"1121", "<<未命名配置>>", "ACADLSPASDOC", "Access is denied."}}));
-}
-
 TEST(ScanOptions, AllUsersGoesWithProfiles) {
     scan::ScanOptions o;
     std::string error;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "scan/Manifest.h"
+#include "scan/Rules.h"
 #include "tests/native/scan/ScannerFixture.h"
 
 using scan::Manifest;
@@ -63,6 +64,13 @@ TEST(ScannerManifest, FormatAndParseGiveBackTheSameEntries) {
     EXPECT_EQ(back.roots, Sample().roots);
     EXPECT_EQ(back.entries, Sample().entries);
     EXPECT_EQ(scan::Crc32("123456789"), 0xCBF43926u);  // the standard check value
+    const std::string fox = "The quick brown fox jumps over the lazy dog";
+    EXPECT_EQ(scan::Crc32(fox), 0x414FA339u);
+    // Slice by slice, at any cut, it is the same.
+    for (size_t cut = 0; cut <= fox.size(); ++cut)
+        EXPECT_EQ(scan::Crc32(fox.data() + cut, fox.size() - cut, scan::Crc32(fox.substr(0, cut))),
+                  0x414FA339u)
+            << cut;
 }
 
 TEST(ScannerManifest, EveryCutAndEveryByteChangedIsRefused) {
@@ -349,4 +357,144 @@ TEST(ScannerWriteAhead, AManifestThatCannotBeUpdatedStopsEveryMove) {
                   std::string("error: --manifest ") + device + " names a device, not a file");
     }
     EXPECT_FALSE(f.Exists("D:\\dwg\\acad.lsp_"));
+}
+
+namespace {
+
+const std::string kSuite =
+    "Software\\Autodesk\\AutoCAD\\R24.3\\ACAD-7101:804\\Profiles\\<<未命名配置>>\\Dialogs\\Appload"
+    "\\Startup";
+
+ManifestEntry Setting(const std::string& name, const std::string& before, const std::string& after,
+                      const std::string& key = kSuite) {
+    ManifestEntry e;
+    e.kind = ManifestEntry::Kind::Setting;
+    e.from = key;
+    e.to = name;
+    e.before = before;
+    e.after = after;
+    return e;
+}
+
+ManifestEntry Repaired(const std::string& from, const std::string& to, std::uint64_t size,
+                       std::uint64_t newSize) {
+    ManifestEntry e;
+    e.kind = ManifestEntry::Kind::Repaired;
+    e.from = from;
+    e.to = to;
+    e.size = size;
+    e.crc = 0x11223344;
+    e.attributes = 0x21;
+    e.newSize = newSize;
+    e.newCrc = 0xAABBCCDD;
+    return e;
+}
+
+// Three entries, the middle one taken out.
+std::vector<ManifestEntry> TakenOut() {
+    return {Setting("NumStartup", "sz:3", "sz:2"),
+            Setting("1Startup", "sz:C:\\a.lsp", "sz:C:\\a.lsp"),
+            Setting("2Startup", "sz:C:\\v.lsp", "expand:%X%\\c.lsp"),
+            Setting("3Startup", "expand:%X%\\c.lsp", "-")};
+}
+
+}  // namespace
+
+// Repairs and Startup Suite settings make a manifest of version 3; one of
+// moves alone stays version 2, which an earlier TovraneScan undoes too.
+TEST(ScannerManifest3, RepairsAndSettingsRoundTrip) {
+    Manifest m;
+    m.created = "20261216-083000";
+    m.roots = {"C:\\Program Files\\Autodesk\\AutoCAD 2024\\Support"};
+    m.entries = {Repaired(m.roots[0] + "\\ai_utils.lsp", m.roots[0] + "\\ai_utils.lsp_", 500, 370)};
+    for (const ManifestEntry& e : TakenOut()) m.entries.push_back(e);
+    m.entries.back().done = false;
+    const std::string text = scan::FormatManifest(m);
+    EXPECT_EQ(text.rfind("TovraneScan manifest 3\r\n", 0), 0u);
+    EXPECT_NE(text.find("repaired\t" + m.roots[0] + "\\ai_utils.lsp\t" + m.roots[0] +
+                        "\\ai_utils.lsp_\t500\t11223344\t21\t370\taabbccdd\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("set\t" + kSuite + "\t2Startup\tsz:C:\\v.lsp\texpand:%X%\\c.lsp\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("setting\t" + kSuite + "\t3Startup\texpand:%X%\\c.lsp\t-\r\n"),
+              std::string::npos);
+    Manifest back;
+    std::string why;
+    ASSERT_TRUE(scan::ParseManifest(text, back, why)) << why;
+    EXPECT_EQ(back.entries, m.entries);
+    EXPECT_EQ(scan::FormatManifest(Sample()).rfind("TovraneScan manifest 2\r\n", 0), 0u);
+    // Version 2 knows no repairs.
+    std::string v2 = text;
+    v2.replace(v2.find(" 3\r\n"), 4, " 2\r\n");
+    v2 = v2.substr(0, v2.rfind("end\t"));
+    EXPECT_FALSE(Parses(
+        v2 + "end\t5\t" +
+            [&] {
+                char crc[16];
+                std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(scan::Crc32(v2)));
+                return std::string(crc);
+            }() +
+            "\r\n",
+        why));
+    EXPECT_EQ(why, "line 4 is not understood");
+}
+
+TEST(ScannerManifest3, OnlyRepairsAndSuiteChangesARunMakesAreAccepted) {
+    const std::string root = "D:\\a";
+    auto with = [](std::vector<ManifestEntry> entries, size_t at, ManifestEntry e) {
+        entries[at] = e;
+        return entries;
+    };
+    auto without = [](std::vector<ManifestEntry> entries, size_t at) {
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at));
+        return entries;
+    };
+    const std::string notASuite =
+        "its settings of " + kSuite + " are not a Startup Suite with entries taken out";
+    struct Case {
+        const char* what;
+        std::vector<ManifestEntry> entries;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"a repair onto another name",
+         {Repaired(root + "\\a.lsp", root + "\\b.lsp", 9, 5)},
+         "line 4 is not a move this program makes"},
+        {"a repair that cuts nothing",
+         {Repaired(root + "\\a.lsp", root + "\\a.lsp_", 9, 9)},
+         "line 4 is not a repair this program makes"},
+        {"a repair of more than is read whole",
+         {Repaired(root + "\\a.lsp", root + "\\a.lsp_", scan::kJudgeBound + 1, 5)},
+         "line 4 is not a repair this program makes"},
+        {"a repair outside the roots",
+         {Repaired("E:\\a.lsp", "E:\\a.lsp_", 9, 5)},
+         "line 4 moves a file outside the roots of its run"},
+        {"a key that is no Startup Suite",
+         {Setting("NumStartup", "sz:1", "sz:0",
+                  "Software\\Microsoft\\Windows\\CurrentVersion\\Run\\x\\y\\z\\Dialogs\\Appload\\St"
+                  "artup")},
+         "line 4 is not a Startup Suite value this program changes"},
+        {"a value that is no entry", with(TakenOut(), 1, Setting("Shell", "sz:a", "sz:b")),
+         "line 5 is not a Startup Suite value this program changes"},
+        {"a value changed twice", with(TakenOut(), 2, Setting("1Startup", "sz:x", "sz:x")),
+         "line 6 changes a value that an earlier line changes already"},
+        {"an entry added", with(TakenOut(), 0, Setting("NumStartup", "sz:3", "sz:4")), notASuite},
+        {"an entry changed",
+         with(TakenOut(), 2, Setting("2Startup", "sz:C:\\v.lsp", "sz:C:\\x.lsp")), notASuite},
+        {"an entry missing", without(TakenOut(), 1), notASuite},
+        {"entries swapped",
+         with(with(TakenOut(), 1, Setting("1Startup", "sz:C:\\a.lsp", "expand:%X%\\c.lsp")), 2,
+              Setting("2Startup", "sz:C:\\v.lsp", "sz:C:\\a.lsp")),
+         notASuite},
+        {"a value of no type", with(TakenOut(), 3, Setting("3Startup", "dword:1", "-")),
+         "line 7 is not understood"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(Parses(Written(c.entries, {root}), why)) << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
+    }
+    std::string why;
+    EXPECT_TRUE(Parses(Written(TakenOut(), {root}), why)) << why;
 }
