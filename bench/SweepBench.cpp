@@ -16,6 +16,7 @@
 #include "platform/win32/Handles.h"
 #include "platform/win32/Wide.h"
 #include "platform/win32/Win32Files.h"
+#include "platform/win32/Win32Hives.h"
 #include "platform/win32/Win32Platform.h"
 #include "scan/FileRepair.h"
 #include "scan/Recorder.h"
@@ -57,6 +58,8 @@ struct Quiet : plat::Console {
     void Write(const std::string&) override {}
     void Progress(const std::string&) override {}
     bool Interrupted() override { return false; }
+    bool StopOn(const std::string&) override { return false; }
+    void WaitForKey() override {}
 };
 
 struct Scanner {
@@ -67,8 +70,15 @@ struct Scanner {
     plat::win32::Win32Shell shell;
     plat::win32::Win32Clock clock;
     Quiet console;
+    struct : plat::EventLog {
+        void Report(plat::EventType, std::uint32_t, const std::vector<std::string>&) override {}
+    } events;
+    plat::win32::Win32HiveLoader hives;
+    scan::ScanServices Services() {
+        return scan::ScanServices{files, user, env, shell, clock, console, events, machine, hives};
+    }
     int Run(const std::vector<std::string>& args) {
-        scan::ScanServices sys{files, user, env, shell, clock, console, &machine};
+        scan::ScanServices sys = Services();
         return scan::RunScanner(args, sys);
     }
 };
@@ -164,10 +174,9 @@ int main() {
         swept.name = "ai_utils.lsp";
         scan::ReadAndJudge(scanner.files, swept);
         const scan::RepairPlan plan = scan::PlanRepair(swept.name, swept.judgement);
-        scan::ScanServices sys{scanner.files, scanner.user,    scanner.env,     scanner.shell,
-                               scanner.clock, scanner.console, &scanner.machine};
+        scan::ScanServices sys = scanner.Services();
         scan::Recorder recorder(sys);
-        recorder.Reserve(one + "\\m.txt", {one}, "", "");
+        recorder.Reserve(one + "\\m.txt", {one}, {}, {});
         ActivityLog log(scanner.clock, scanner.files);
         scan::FileRepair repairs(sys, recorder, log, "");
 
