@@ -36,27 +36,15 @@ double At(std::vector<double> v, double fraction) {
 // Drawings and, in every tenth slot, an AutoLISP file; a few viruses. Made
 // from the Unix side, which is much faster than through Wine.
 bool MakeStick() {
-    const std::string root = e2e::UnixPath("R:\\");
-    if (root.empty()) return false;
     const std::string script =
-        "cd '" + root + "' && rm -rf ./* && for d in $(seq 1 " + std::to_string(kFolders) +
+        "rm -rf ./p[0-9]* && for d in $(seq 1 " + std::to_string(kFolders) +
         "); do mkdir p$d && for f in $(seq 1 " + std::to_string(kFilesEach) +
         "); do if [ $((f % 10)) = 0 ]; then echo '(defun c:t () (princ))' > p$d/t$f.lsp;"
         " else echo AC1024 > p$d/d$f.dwg; fi; done; done; for v in $(seq 1 " +
         std::to_string(kViruses) +
         "); do printf '(vl-file-copy (findfile \"acaddoc.lsp\") (strcat (getvar \"dwgprefix\")"
-        " \"acaddoc.lsp\"))' > p$v/acaddoc.lsp; done; touch done.mark";
-    std::string quoted;
-    for (char c : script) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        quoted += c;
-    }
-    if (!e2e::RunUnix("/bin/sh -c \"" + quoted + "\"", std::chrono::seconds(120))) return false;
-    const bool made =
-        e2e::WaitFor([] { return GetFileAttributesW(L"R:\\done.mark") != INVALID_FILE_ATTRIBUTES; },
-                     std::chrono::seconds(120));
-    DeleteFileW(L"R:\\done.mark");
-    return made;
+        " \"acaddoc.lsp\"))' > p$v/acaddoc.lsp; done";
+    return e2e::RunShellIn("R:\\", script, std::chrono::seconds(120));
 }
 
 // The scanner as the window starts it: no console, its output in a file.

@@ -136,10 +136,7 @@ struct Scanner {
     plat::win32::Win32Environment env;
     plat::win32::Win32Shell shell;
     plat::win32::Win32Clock clock;
-    // The walk is measured, not the Event Log.
-    struct : plat::EventLog {
-        void Report(plat::EventType, std::uint32_t, const std::vector<std::string>&) override {}
-    } events;
+    plat::NullEventLog events;  // the walk is measured, not the Event Log
     plat::win32::Win32HiveLoader hives;
     int Run(const std::string& root, BenchConsole& console, plat::Clock& c) {
         scan::ScanServices sys{files, registry, env, shell, c, console, events, registry, hives};

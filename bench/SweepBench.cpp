@@ -53,15 +53,6 @@ std::string AddOnText(size_t bytes, int n) {
     return text;
 }
 
-struct Quiet : plat::Console {
-    bool Interactive() override { return false; }
-    void Write(const std::string&) override {}
-    void Progress(const std::string&) override {}
-    bool Interrupted() override { return false; }
-    bool StopOn(const std::string&) override { return false; }
-    void WaitForKey() override {}
-};
-
 struct Scanner {
     plat::win32::Win32Files files{plat::PathRule::Exact};
     plat::win32::Win32Registry user{HKEY_CURRENT_USER};
@@ -69,10 +60,8 @@ struct Scanner {
     plat::win32::Win32Environment env;
     plat::win32::Win32Shell shell;
     plat::win32::Win32Clock clock;
-    Quiet console;
-    struct : plat::EventLog {
-        void Report(plat::EventType, std::uint32_t, const std::vector<std::string>&) override {}
-    } events;
+    plat::NullConsole console;
+    plat::NullEventLog events;
     plat::win32::Win32HiveLoader hives;
     scan::ScanServices Services() {
         return scan::ScanServices{files, user, env, shell, clock, console, events, machine, hives};

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "cleanup/SuspectNames.h"
+#include "cleanup/PlantedNames.h"
 #include "platform/Text.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cleanup/SuspectNames.h"
+#include "cleanup/PlantedNames.h"
 #include "session/Session.h"
 
 // "快速简易杀毒": asks for confirmation, then moves the suspects aside.

@@ -1,6 +1,6 @@
 #include "commands/Restore.h"
 
-#include "cleanup/SuspectNames.h"
+#include "cleanup/PlantedNames.h"
 #include "commands/CleanupRun.h"
 #include "commands/Events.h"
 #include "commands/Report.h"

@@ -26,4 +26,16 @@ public:
     virtual void WaitForKey() = 0;
 };
 
+// A console that shows nothing and is never stopped: for a walk whose
+// findings are taken from its events.
+class NullConsole : public Console {
+public:
+    bool Interactive() override { return false; }
+    void Write(const std::string&) override {}
+    void Progress(const std::string&) override {}
+    bool Interrupted() override { return false; }
+    bool StopOn(const std::string&) override { return false; }
+    void WaitForKey() override {}
+};
+
 }  // namespace plat

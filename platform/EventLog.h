@@ -21,4 +21,10 @@ public:
                         const std::vector<std::string>& inserts) = 0;
 };
 
+// Writes nothing: where what is measured or tested is not the Event Log.
+class NullEventLog : public EventLog {
+public:
+    void Report(EventType, std::uint32_t, const std::vector<std::string>&) override {}
+};
+
 }  // namespace plat

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cleanup/SuspectNames.h"
+#include "cleanup/PlantedNames.h"
 #include "discovery/RegistryWalk.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/SuspectNames.h"
+#include "cleanup/PlantedNames.h"
 #include "scan/LispReader.h"
 
 namespace scan {

@@ -71,17 +71,6 @@ std::uint64_t Now(Machine& m, const std::string& folder) {
     return info.writeTime;
 }
 
-// A console that keeps nothing, for the scanner's walk.
-class NoConsole : public plat::Console {
-public:
-    bool Interactive() override { return false; }
-    void Write(const std::string&) override {}
-    void Progress(const std::string&) override {}
-    bool Interrupted() override { return false; }
-    bool StopOn(const std::string&) override { return false; }
-    void WaitForKey() override {}
-};
-
 // Stand-ins for AutoCAD's own year files in its program support folder:
 // they say when they are loaded.
 std::string OwnYearFile(const std::string& name) {
@@ -143,7 +132,7 @@ Outcome Play(Machine& m, const Scenario& sc) {
     for (const std::string& line : m.ProgramLines())
         if (line.compare(0, 6, "发现") == 0) out.said.push_back(layout.Alias(line));
     if (sc.scannerFinds) {
-        NoConsole console;
+        plat::NullConsole console;
         scan::WalkEvents events;
         events.finding = [&](const scan::Finding& f) {
             out.scannerFinds.push_back(layout.Alias(f.path));

@@ -127,6 +127,28 @@ bool UnixSymlink(const std::string& target, const std::string& link) {
         [&] { return GetFileAttributesW(Widen(link).c_str()) != INVALID_FILE_ATTRIBUTES; });
 }
 
+bool RunShellIn(const std::string& folder, const std::string& script,
+                std::chrono::milliseconds timeout) {
+    const std::string unix = UnixPath(folder);
+    if (unix.empty()) return false;
+    // The script ends by leaving a mark: the handle of a Unix process may be
+    // signalled before it has run.
+    const std::string mark = ".run-shell-done";
+    const std::string whole = "cd -- '" + unix + "' && { " + script + "; } && touch " + mark;
+    std::string quoted;
+    for (char c : whole) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    if (!RunUnix("/bin/sh -c \"" + quoted + "\"", timeout)) return false;
+    const std::wstring marked =
+        Widen(folder + (!folder.empty() && folder.back() == '\\' ? "" : "\\") + mark);
+    const bool done = WaitFor(
+        [&] { return GetFileAttributesW(marked.c_str()) != INVALID_FILE_ATTRIBUTES; }, timeout);
+    DeleteFileW(marked.c_str());
+    return done;
+}
+
 bool RemoveFromUnix(const std::string& path) {
     const std::string unix = UnixPath(path);
     if (unix.empty()) return false;

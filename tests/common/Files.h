@@ -34,6 +34,10 @@ std::string UnixPath(const std::string& path);
 bool RunUnix(const std::string& commandLine,
              std::chrono::milliseconds timeout = std::chrono::seconds(10));
 bool UnixSymlink(const std::string& target, const std::string& link);
+// A shell script run in the Unix folder a Windows folder maps to (never
+// elsewhere: false when the folder has none); true once it has ended well.
+bool RunShellIn(const std::string& folder, const std::string& script,
+                std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // What another program gets when it tries to change the file: the error of
 // an open for writing (sharing everything) and of a rename; 0 where it may.

@@ -86,7 +86,6 @@ struct DriveArrival : ::testing::Test {
         TOVRANE_SKIP_UNLESS_WINE("the prefix's drive R: is a folder typed removable");
         ASSERT_EQ(GetDriveTypeW(L"R:\\"), static_cast<UINT>(DRIVE_REMOVABLE))
             << "the test prefix has no removable drive R:";
-        stickTarget = UnixPath(kStick + "\\");
         ClearStoredOptions();
         Registry::DeleteTree(kAutoCadKey);
         Empty(kStick);
@@ -112,23 +111,11 @@ struct DriveArrival : ::testing::Test {
     // Folders of many small AutoLISP files, so that a scan takes a while;
     // made from the Unix side, which is much faster than through Wine.
     void SeedLarge(int folders, int files) {
-        const std::string script =
-            "cd \"" + stickTarget + "\" && for d in $(seq 1 " + std::to_string(folders) +
-            "); do mkdir big$d && for f in $(seq 1 " + std::to_string(files) +
-            "); do echo '(defun c:t$f () (princ))' > big$d/t$f.lsp; done; done"
-            " && touch done.mark";
-        ASSERT_TRUE(RunUnix("/bin/sh -c \"" + Escaped(script) + "\""));
-        ASSERT_TRUE(WaitFor(
-            [] { return GetFileAttributesW(L"R:\\done.mark") != INVALID_FILE_ATTRIBUTES; }, 60s));
-        DeleteFileW(L"R:\\done.mark");
-    }
-    static std::string Escaped(const std::string& s) {
-        std::string out;
-        for (char c : s) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
-        }
-        return out;
+        ASSERT_TRUE(RunShellIn(kStick + "\\", "for d in $(seq 1 " + std::to_string(folders) +
+                                                  "); do mkdir big$d && for f in $(seq 1 " +
+                                                  std::to_string(files) +
+                                                  "); do echo '(defun c:t$f () (princ))' > "
+                                                  "big$d/t$f.lsp; done; done"));
     }
     // Ticks the option and applies it, as a user does; stored once applied
     // (a message sent from here would be taken before the posted clicks).
@@ -146,7 +133,7 @@ struct DriveArrival : ::testing::Test {
         o.workDir = work;
         return o;
     }
-    std::string work, stickTarget;
+    std::string work;
     bool pulledOut = false;
 };
 

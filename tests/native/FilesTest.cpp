@@ -135,8 +135,10 @@ TEST(MemoryFiles, ReplaceKeepsTheOldFileAtItsBackupOrChangesNothing) {
         EXPECT_EQ(fs.Bytes("C:\\s\\a.lsp"), done ? "new" : "old") << c.name;
         EXPECT_EQ(fs.AttributesOf("C:\\s\\a.lsp"), guarded) << c.name;
         EXPECT_EQ(fs.Bytes("C:\\s\\a.lsp.new").has_value(), !done) << c.name;
-        if (done) EXPECT_EQ(fs.AttributesOf("C:\\s\\a.lsp_"), guarded);
-        if (done) EXPECT_EQ(fs.Bytes("C:\\s\\a.lsp_"), "old");
+        if (done) {
+            EXPECT_EQ(fs.AttributesOf("C:\\s\\a.lsp_"), guarded);
+            EXPECT_EQ(fs.Bytes("C:\\s\\a.lsp_"), "old");
+        }
     }
 }
 

@@ -18,15 +18,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-struct QuietConsole : plat::Console {
-    bool Interactive() override { return false; }
-    void Write(const std::string&) override {}
-    void Progress(const std::string&) override {}
-    bool Interrupted() override { return false; }
-    bool StopOn(const std::string&) override { return false; }
-    void WaitForKey() override {}
-};
-
 // Another process that holds a file open, sharing nothing, until released.
 class Holder {
 public:
@@ -102,7 +93,7 @@ struct ScannerTree : ::testing::Test {
     }
 
     plat::win32::Win32Files tree{plat::PathRule::Exact};
-    QuietConsole console;
+    plat::NullConsole console;
     std::string dir;
 };
 

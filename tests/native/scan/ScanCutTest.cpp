@@ -70,8 +70,12 @@ TEST_P(Cut, PlanAndWhatRemains) {
     ASSERT_TRUE(j.judged) << c.text;
     const scan::RepairPlan plan = scan::PlanRepair("acaddoc.lsp", j);
     EXPECT_EQ(plan.kind, c.kind) << plan.why;
-    if (c.kind == Kind::Cut) EXPECT_EQ(scan::CutForms(c.text, plan.forms), c.after);
-    if (c.kind == Kind::Person) EXPECT_NE(plan.why.find(c.after), std::string::npos) << plan.why;
+    if (c.kind == Kind::Cut) {
+        EXPECT_EQ(scan::CutForms(c.text, plan.forms), c.after);
+    }
+    if (c.kind == Kind::Person) {
+        EXPECT_NE(plan.why.find(c.after), std::string::npos) << plan.why;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Cut, ::testing::ValuesIn(Cases()),

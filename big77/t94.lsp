@@ -1,1 +1,0 @@
-(defun c:t$f () (princ))
